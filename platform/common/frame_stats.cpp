@@ -9,16 +9,14 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/runtime.h"
-
 namespace frame_stats {
 namespace {
 
-constexpr int kSceneCount = int(sizeof kSceneSpans / sizeof kSceneSpans[0]);
-constexpr int kBetween = kSceneCount;
-constexpr int kWholeRun = kSceneCount + 1;
-constexpr int kGroups = kSceneCount + 2;
+// Groups are made as scenes first show up, in the order they do; a scene beyond the last slot
+// is filed between scenes.
+constexpr int kSceneSlots = 16;
 const char* const kBetweenName = "between scenes";
+const char* const kWholeRunName = "whole run";
 
 // Frame times in a histogram per group rather than one by one: 0.05 ms steps up to 50 ms, 1 ms
 // steps up to 1,050 ms, and one bin for the rest; the median and 99th percentile are read at the
@@ -28,20 +26,27 @@ constexpr int kFineBins = 1000, kCoarseBins = 1000, kBins = kFineBins + kCoarseB
 static_assert(kFineBins * kFineStep == kFineEnd, "the fine steps end where the coarse ones begin");
 
 struct Group {
+    const char* name;
     uint32_t bins[kBins];
     uint32_t frames;
     double total_ms;
 };
 
 bool keeping;
-Group groups[kGroups];
+Group scenes[kSceneSlots];
+int scene_count;
+Group between{kBetweenName, {}, 0, 0.0};
+Group whole_run{kWholeRunName, {}, 0, 0.0};
 std::chrono::steady_clock::time_point previous;
 bool have_previous;
 
-int group(uint32_t t) {
-    for (int i = 0; i < kSceneCount; ++i)
-        if (kSceneSpans[i].from < t && t < kSceneSpans[i].to) return i;
-    return kBetween;
+Group& group(const char* scene) {
+    if (scene == nullptr) return between;
+    for (int i = 0; i < scene_count; ++i)
+        if (std::strcmp(scenes[i].name, scene) == 0) return scenes[i];
+    if (scene_count == kSceneSlots) return between;
+    scenes[scene_count].name = scene;
+    return scenes[scene_count++];
 }
 
 int bin_of(float ms) {
@@ -66,10 +71,15 @@ float quantile(const Group& g, double q) {
     return middle_of(kBins - 1);
 }
 
-void add(Group& g, float ms) {
+void file(Group& g, float ms) {
     ++g.bins[bin_of(ms)];
     ++g.frames;
     g.total_ms += double(ms);
+}
+
+Figures figures_of(const Group& g) {
+    if (g.frames == 0) return {};
+    return {g.frames, g.total_ms > 0 ? g.frames * 1000.0 / g.total_ms : 0.0, quantile(g, 0.5), quantile(g, 0.99)};
 }
 
 // Straight to the file: stdio's first use of stdout would allocate its buffer, and the demo
@@ -81,10 +91,11 @@ void print_line(const char* format, Args... args) {
     if (n > 0) (void)!write(STDOUT_FILENO, line, std::min(size_t(n), sizeof line - 1));
 }
 
-void print_group(const char* name, const Group& g) {
+void print_group(const Group& g) {
     if (g.frames == 0) return;
-    print_line("frame stats: %-17s %7u frames %8.1f frames/s  median %7.2f ms  99th %7.2f ms\n", name, g.frames,
-               g.total_ms > 0 ? g.frames * 1000.0 / g.total_ms : 0.0, quantile(g, 0.5), quantile(g, 0.99));
+    const Figures f = figures_of(g);
+    print_line("frame stats: %-17s %7u frames %8.1f frames/s  median %7.2f ms  99th %7.2f ms\n", g.name, f.frames,
+               f.frames_per_second, double(f.median_ms), double(f.p99_ms));
 }
 
 }  // namespace
@@ -94,23 +105,32 @@ void start() {
     keeping = v != nullptr && std::strcmp(v, "1") == 0;
 }
 
-void presented(uint32_t t) {
+void presented(const char* scene) {
     if (!keeping) return;
     const auto now = std::chrono::steady_clock::now();
-    if (have_previous) {
-        const float ms = std::chrono::duration<float, std::milli>(now - previous).count();
-        add(groups[group(t)], ms);
-        add(groups[kWholeRun], ms);
-    }
+    if (have_previous) add(scene, std::chrono::duration<float, std::milli>(now - previous).count());
     previous = now;
     have_previous = true;
 }
 
+void add(const char* scene, float ms) {
+    file(group(scene), ms);
+    file(whole_run, ms);
+}
+
+Figures figures(const char* name) {
+    if (std::strcmp(name, kBetweenName) == 0) return figures_of(between);
+    if (std::strcmp(name, kWholeRunName) == 0) return figures_of(whole_run);
+    for (int i = 0; i < scene_count; ++i)
+        if (std::strcmp(scenes[i].name, name) == 0) return figures_of(scenes[i]);
+    return {};
+}
+
 void print() {
     if (!keeping) return;
-    for (int g = 0; g < kSceneCount; ++g) print_group(kSceneSpans[g].name, groups[g]);
-    print_group(kBetweenName, groups[kBetween]);
-    print_group("whole run", groups[kWholeRun]);
+    for (int i = 0; i < scene_count; ++i) print_group(scenes[i]);
+    print_group(between);
+    print_group(whole_run);
 }
 
 }  // namespace frame_stats

@@ -1,6 +1,6 @@
 // Frame times of the live program, kept when DEMO_FRAME_STATS=1: each presented frame's time
-// since the one before, by the scene it showed; printed at exit as frames per second, median
-// and 99th-percentile frame time per scene (the script's scene spans, runtime.h). Nothing is
+// since the one before, by the scene it showed (named by the demo with the frame); printed at
+// exit as frames per second, median and 99th-percentile frame time per scene. Nothing is
 // allocated: the times go into a fixed histogram per scene. Main thread.
 #pragma once
 
@@ -10,8 +10,19 @@ namespace frame_stats {
 
 // Reads DEMO_FRAME_STATS; before the first frame.
 void start();
-// A frame of scene time t (ms) has just been presented.
-void presented(uint32_t t);
+// A frame of this scene (null: between scenes) has just been presented.
+void presented(const char* scene);
+// Files one frame time under its scene and the whole run; presented() gives it the time since
+// the frame before.
+void add(const char* scene, float ms);
+
+struct Figures {
+    uint32_t frames;
+    double frames_per_second;  // from the exact sum of the times
+    float median_ms, p99_ms;   // the middle of the bin that holds the rank
+};
+// The figures of one group: a scene's name, "between scenes" or "whole run"; none kept, zeros.
+Figures figures(const char* group);
 // Prints the table on stdout, when kept; at exit.
 void print();
 

@@ -14,20 +14,17 @@ namespace {
 GLuint framebuffer;
 GLuint colour_buffer;
 GLuint depth_buffer;
-int depth_bit_count;
 int picture_width = kPictureWidth;
 int picture_height = kPictureHeight;
 
 constexpr int kMinSharpStep = 40;  // 160 x 120, however small the window
 
-bool attach_depth(GLenum format, int bits) {
+bool attach_depth(GLenum format) {
     glBindRenderbuffer(GL_RENDERBUFFER, depth_buffer);
     glRenderbufferStorage(GL_RENDERBUFFER, format, picture_width, picture_height);
     if (glGetError() != GL_NO_ERROR) return false;
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_buffer);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return false;
-    depth_bit_count = bits;
-    return true;
+    return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 }
 
 }  // namespace
@@ -48,8 +45,8 @@ bool create(int width, int height) {
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour_buffer);
     // OpenGL ES 3 has no 32-bit fixed-point depth; its 32-bit float depth keeps the layer's
     // depth tests as fine as legacy GL's.
-    if (!attach_depth(GL_DEPTH_COMPONENT32, 32) && !attach_depth(GL_DEPTH_COMPONENT32F, 32) &&
-        !attach_depth(GL_DEPTH_COMPONENT24, 24))
+    if (!attach_depth(GL_DEPTH_COMPONENT32) && !attach_depth(GL_DEPTH_COMPONENT32F) &&
+        !attach_depth(GL_DEPTH_COMPONENT24))
         return false;
     glViewport(0, 0, width, height);
     // Start from black, as a freshly cleared window would.
@@ -96,7 +93,5 @@ void read(uint8_t* rgba) {
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, picture_width, picture_height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
 }
-
-int depth_bits() { return depth_bit_count; }
 
 }  // namespace offscreen

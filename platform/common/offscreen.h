@@ -42,7 +42,5 @@ Size sharp_size(int window_width, int window_height);
 void blit_to_window(int window_width, int window_height);
 // The picture as RGBA bytes, rows bottom-up; width() x height() x 4 bytes.
 void read(uint8_t* rgba);
-// Depth bits of the target (32, or 24 where 32 is not offered).
-int depth_bits();
 
 }  // namespace offscreen

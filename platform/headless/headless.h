@@ -14,8 +14,6 @@ namespace headless {
 
 // The value tick_count() returns from now on.
 void set_ticks(uint32_t ms);
-// What escape_pressed() answers from now on.
-void set_escape(bool held);
 // Reads the picture as RGBA bytes, rows bottom-up (GL order): picture_width() x
 // picture_height() x 4 bytes.
 void read_pixels(uint8_t* rgba);

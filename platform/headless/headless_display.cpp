@@ -20,7 +20,6 @@
 namespace {
 
 uint32_t ticks;
-bool escape_held;
 platform::ThreadProc thread_proc;
 void (*wait_observer)(platform::ThreadHandle, uint32_t);
 headless::PlatformOp platform_calls[headless::kPlatformLogCapacity];
@@ -86,7 +85,7 @@ void create_gl_context(DeviceContext) {
     record_platform_call(PlatformOp::create_gl_context);
 }
 
-void present(DeviceContext) {
+void present(DeviceContext, const Frame&) {
     record_platform_call(PlatformOp::present);
     glfixed::flush();
 }
@@ -96,7 +95,7 @@ uint32_t tick_count() {
 }
 bool escape_pressed() {
     record_platform_call(PlatformOp::escape_pressed);
-    return escape_held;
+    return false;  // nobody at a keyboard
 }
 
 void exit_process(int code) {
@@ -122,7 +121,6 @@ void wait_on_thread(ThreadHandle thread, uint32_t ms) {
 namespace headless {
 
 void set_ticks(uint32_t ms) { ticks = ms; }
-void set_escape(bool held) { escape_held = held; }
 void read_pixels(uint8_t* rgba) { offscreen::read(rgba); }
 
 bool set_picture_size(int width, int height) {
@@ -146,7 +144,6 @@ void record_platform_call(PlatformOp op) {
 
 void reset() {
     ticks = 0;
-    escape_held = false;
     thread_proc = nullptr;
     wait_observer = nullptr;
     platform_call_count = 0;

@@ -24,7 +24,6 @@
 #include "platform/sdl2/sdl2_gl.h"
 #include "platform/sdl2/sdl2_player.h"
 #include "platform/sdl2/window_icon.h"
-#include "runtime/runtime.h"
 
 bool sdl2_player::start_in_window;
 bool sdl2_player::sharp;
@@ -271,14 +270,14 @@ void create_gl_context(DeviceContext) {
     if (!offscreen::create(w, h)) fail("the GL driver offers no framebuffer with depth of the picture's size");
 }
 
-void present(DeviceContext) {
+void present(DeviceContext, const Frame& frame) {
     int w = 0;
     int h = 0;
     SDL_GL_GetDrawableSize(window, &w, &h);
     glfixed::flush();
     offscreen::blit_to_window(w, h);
     SDL_GL_SwapWindow(window);
-    frame_stats::presented(scene_time);
+    frame_stats::presented(frame.scene);
     // A sharp picture follows its box: made again (black, its glyphs rasterized anew) when the
     // window's size changed; the next frame is drawn at the new size.
     if (sdl2_player::sharp) {
