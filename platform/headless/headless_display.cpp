@@ -20,6 +20,7 @@
 namespace {
 
 uint32_t ticks;
+platform::Frame last_presented;
 platform::ThreadProc thread_proc;
 void (*wait_observer)(platform::ThreadHandle, uint32_t);
 headless::PlatformOp platform_calls[headless::kPlatformLogCapacity];
@@ -85,8 +86,9 @@ void create_gl_context(DeviceContext) {
     record_platform_call(PlatformOp::create_gl_context);
 }
 
-void present(DeviceContext, const Frame&) {
+void present(DeviceContext, const Frame& frame) {
     record_platform_call(PlatformOp::present);
+    last_presented = frame;
     glfixed::flush();
 }
 uint32_t tick_count() {
@@ -122,6 +124,7 @@ namespace headless {
 
 void set_ticks(uint32_t ms) { ticks = ms; }
 void read_pixels(uint8_t* rgba) { offscreen::read(rgba); }
+platform::Frame presented_frame() { return last_presented; }
 
 bool set_picture_size(int width, int height) {
     picture_w = width;
@@ -144,6 +147,7 @@ void record_platform_call(PlatformOp op) {
 
 void reset() {
     ticks = 0;
+    last_presented = {};
     thread_proc = nullptr;
     wait_observer = nullptr;
     platform_call_count = 0;
