@@ -24,9 +24,9 @@ void build_flash_times();
 bool render_frame(uint32_t t);
 // Presents the frame render_frame drew at t, telling the platform its time and scene.
 void present_frame(platform::DeviceContext dc, uint32_t t);
-// Where the script places the tube along z at scene time t (70000 < t < 78000).
+// Where the script places the tube along z at scene time t (inside the tube's row).
 float tube_offset(uint32_t t);
-// The coil's rocking angle about x in degrees at scene time t (t > 78000).
+// The coil's rocking angle about x in degrees at scene time t (inside the coil's row).
 float coil_angle(uint32_t t);
 // The two steps of every driver's frame loop, whoever turns it (a blocking loop on the desktop,
 // the browser's animation frames, a test's fixed clock).
