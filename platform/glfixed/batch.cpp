@@ -1,6 +1,7 @@
 // The fixed-function layer's batch: triangles with everything per vertex already worked out,
 // drawn with one shader pair whenever the GPU state they depend on is about to change. Main
 // thread only, with the ES 3 context current. Static storage only.
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -32,6 +33,27 @@ struct Batch {
     int polygon_first;  // first vertex of the incomplete polygon
 };
 Batch batch;
+
+// Triangles that all lie at one depth, drawn depth-tested (the caption strokes: 64 triangles, some
+// 16 screens of fragments): the depth test passes only the first fragment at each pixel, so
+// wherever one triangle covers a whole tile of the window the later ones are left out there,
+// each tile drawn under its own scissor. The picture stays the same to the bit; SwiftShader
+// spends about two thirds of a drawn fragment's time on one that fails the depth test.
+constexpr int kTileColumns = 10;
+constexpr int kTileRows = 8;
+constexpr int kTiles = kTileColumns * kTileRows;
+constexpr int kTiledMinTriangles = 8;     // fewer do not pay for the extra draws
+constexpr int kTiledMaxTriangles = 256;   // the strokes have 64
+constexpr float kCoverMargin = 1.0f;      // pixels a tile's corners keep inside a covering triangle
+
+struct Tiling {
+    float edges[kTiledMaxTriangles][3][3];  // a x + b y + c: the distance in pixels, inside > 0
+    float bounds[kTiledMaxTriangles][4];    // x0, y0, x1, y1 in window coordinates
+    bool solid[kTiledMaxTriangles];         // false: too thin to cover a tile
+    GLuint indices[kTiles * kTiledMaxTriangles * 3];
+    int first[kTiles], count[kTiles];
+};
+Tiling tiling;
 
 struct Gpu {
     GLuint programs[4];  // (primitives or bitmaps) x (untextured or textured)
@@ -133,6 +155,113 @@ bool batch_start() {
     return true;
 }
 
+namespace {
+
+// The batch's triangles at one depth, depth-tested, few enough to sort into tiles.
+bool at_one_depth() {
+    const int triangles = batch.index_count / 3;
+    if (batch.bitmaps || !state.enables.depth_test || triangles < kTiledMinTriangles ||
+        triangles > kTiledMaxTriangles)
+        return false;
+    const float* p0 = batch.vertices[batch.indices[0]].position;
+    // In front and inside the depth range, so that no vertex is clipped away in depth.
+    if (!(p0[3] > 0.0f) || !(std::fabs(p0[2]) <= p0[3])) return false;
+    for (int i = 1; i < batch.index_count; ++i) {
+        const float* p = batch.vertices[batch.indices[i]].position;
+        if (p[2] != p0[2] || p[3] != p0[3]) return false;
+    }
+    return true;
+}
+
+// Each triangle's edges and bounds in window coordinates.
+void measure_triangles(int triangles) {
+    const GLint* vp = state.viewport;
+    for (int t = 0; t < triangles; ++t) {
+        float x[3], y[3];
+        for (int k = 0; k < 3; ++k) {
+            const float* p = batch.vertices[batch.indices[3 * t + k]].position;
+            x[k] = (p[0] / p[3] + 1.0f) * 0.5f * float(vp[2]) + float(vp[0]);
+            y[k] = (p[1] / p[3] + 1.0f) * 0.5f * float(vp[3]) + float(vp[1]);
+        }
+        float* b = tiling.bounds[t];
+        b[0] = std::fmin(x[0], std::fmin(x[1], x[2]));
+        b[1] = std::fmin(y[0], std::fmin(y[1], y[2]));
+        b[2] = std::fmax(x[0], std::fmax(x[1], x[2]));
+        b[3] = std::fmax(y[0], std::fmax(y[1], y[2]));
+        const float twice_area = (x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0]);
+        tiling.solid[t] = std::fabs(twice_area) > 1.0f;
+        const float turn = twice_area > 0.0f ? 1.0f : -1.0f;
+        for (int k = 0; k < 3; ++k) {
+            const int j = (k + 1) % 3;
+            const float dx = x[j] - x[k], dy = y[j] - y[k];
+            const float length = std::sqrt(dx * dx + dy * dy);
+            if (!(length > 0.0f)) tiling.solid[t] = false;
+            float* e = tiling.edges[t][k];
+            const float scale = length > 0.0f ? turn / length : 0.0f;
+            e[0] = -dy * scale;
+            e[1] = dx * scale;
+            e[2] = -(e[0] * x[k] + e[1] * y[k]);
+        }
+    }
+}
+
+bool covers(int t, float x0, float y0, float x1, float y1) {
+    if (!tiling.solid[t]) return false;
+    const float corners[4][2] = {{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}};
+    for (const auto& e : tiling.edges[t])
+        for (const auto& c : corners)
+            if (!(e[0] * c[0] + e[1] * c[1] + e[2] > kCoverMargin)) return false;
+    return true;
+}
+
+// The window's tiles: in each, the triangles that reach into it up to the first that covers it
+// all. The triangles kept in all tiles together, or 0 when that leaves out too little to pay for
+// a draw per tile.
+int sort_into_tiles(int triangles) {
+    measure_triangles(triangles);
+    const GLint* vp = state.viewport;
+    int kept = 0, reaching = 0;
+    for (int tile = 0; tile < kTiles; ++tile) {
+        const int column = tile % kTileColumns, row = tile / kTileColumns;
+        const float x0 = float(vp[0] + vp[2] * column / kTileColumns);
+        const float x1 = float(vp[0] + vp[2] * (column + 1) / kTileColumns);
+        const float y0 = float(vp[1] + vp[3] * row / kTileRows);
+        const float y1 = float(vp[1] + vp[3] * (row + 1) / kTileRows);
+        tiling.first[tile] = kept;
+        bool covered = false;
+        for (int t = 0; t < triangles; ++t) {
+            const float* b = tiling.bounds[t];
+            if (b[2] < x0 || b[0] > x1 || b[3] < y0 || b[1] > y1) continue;
+            ++reaching;
+            if (covered) continue;
+            for (int k = 0; k < 3; ++k) tiling.indices[3 * kept + k] = batch.indices[3 * t + k];
+            ++kept;
+            covered = covers(t, x0, y0, x1, y1);
+        }
+        tiling.count[tile] = kept - tiling.first[tile];
+    }
+    return kept * 2 <= reaching ? kept : 0;
+}
+
+void draw_tiles(int kept) {
+    es.BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(size_t(kept) * 3 * sizeof(GLuint)), tiling.indices,
+                  GL_STREAM_DRAW);
+    const GLint* vp = state.viewport;
+    es.Enable(GL_SCISSOR_TEST);
+    for (int tile = 0; tile < kTiles; ++tile) {
+        if (tiling.count[tile] == 0) continue;
+        const int column = tile % kTileColumns, row = tile / kTileColumns;
+        const int x0 = vp[0] + vp[2] * column / kTileColumns, x1 = vp[0] + vp[2] * (column + 1) / kTileColumns;
+        const int y0 = vp[1] + vp[3] * row / kTileRows, y1 = vp[1] + vp[3] * (row + 1) / kTileRows;
+        es.Scissor(x0, y0, x1 - x0, y1 - y0);
+        es.DrawElements(GL_TRIANGLES, tiling.count[tile] * 3, GL_UNSIGNED_INT,
+                        reinterpret_cast<const void*>(size_t(tiling.first[tile]) * 3 * sizeof(GLuint)));
+    }
+    es.Disable(GL_SCISSOR_TEST);
+}
+
+}  // namespace
+
 void flush_batch() {
     if (batch.index_count > 0) {
         // Everything this depends on flushes before it changes.
@@ -142,9 +271,14 @@ void flush_batch() {
         bind_array_buffer(gpu.vertex_buffer);
         es.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(size_t(batch.vertex_count) * sizeof(Vertex)), batch.vertices,
                       GL_STREAM_DRAW);
-        es.BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(size_t(batch.index_count) * sizeof(GLuint)),
-                      batch.indices, GL_STREAM_DRAW);
-        es.DrawElements(GL_TRIANGLES, batch.index_count, GL_UNSIGNED_INT, nullptr);
+        const int kept = at_one_depth() ? sort_into_tiles(batch.index_count / 3) : 0;
+        if (kept > 0) {
+            draw_tiles(kept);
+        } else {
+            es.BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(size_t(batch.index_count) * sizeof(GLuint)),
+                          batch.indices, GL_STREAM_DRAW);
+            es.DrawElements(GL_TRIANGLES, batch.index_count, GL_UNSIGNED_INT, nullptr);
+        }
     }
     batch.vertex_count = 0;
     batch.index_count = 0;

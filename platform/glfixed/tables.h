@@ -74,6 +74,7 @@
     X(void, "glBlendFunc", BlendFunc, (GLenum, GLenum))                                                  \
     X(void, "glClear", Clear, (GLbitfield))                                                              \
     X(void, "glViewport", Viewport, (GLint, GLint, GLsizei, GLsizei))                                    \
+    X(void, "glScissor", Scissor, (GLint, GLint, GLsizei, GLsizei))                                      \
     X(void, "glGetIntegerv", GetIntegerv, (GLenum, GLint*))                                              \
     X(void, "glGetFloatv", GetFloatv, (GLenum, GLfloat*))                                                \
     X(void, "glActiveTexture", ActiveTexture, (GLenum))                                                  \
