@@ -5,7 +5,9 @@
 //                       a sharp picture for a box W pixels wide (the canvas's width then says
 //                       which one);
 //   ?soundcheck=ROWS    the engine's first ROWS rows rendered offline, then "sound ready";
-//   ?hooks              only the helpers below (pixels, console, timings).
+//   ?hooks              only the helpers below (pixels, console, timings);
+//   ?nofullscreen       the Fullscreen API taken away, standard and prefixed, as some phones
+//                       have none (the page then offers no fullscreen).
 // Page main thread.
 'use strict';
 
@@ -14,6 +16,13 @@
   const page = window.demoPage;
   const query = new URLSearchParams(location.search);
   const canvasGL = () => document.getElementById('canvas').getContext('webgl2');
+
+  if (query.has('nofullscreen')) {
+    for (const name of ['requestFullscreen', 'webkitRequestFullscreen']) delete Element.prototype[name];
+    for (const name of ['exitFullscreen', 'fullscreenEnabled', 'fullscreenElement', 'webkitExitFullscreen',
+      'webkitFullscreenEnabled', 'webkitFullscreenElement', 'webkitCancelFullScreen']) delete Document.prototype[name];
+    page.showFullscreenChoices();
+  }
 
   // Every console line and uncaught error, for engines whose automation shows none.
   const consoleSeen = [];
