@@ -7,7 +7,8 @@
 //   ?soundcheck=ROWS    the engine's first ROWS rows rendered offline, then "sound ready";
 //   ?hooks              only the helpers below (pixels, console, timings);
 //   ?nofullscreen       the Fullscreen API taken away, standard and prefixed, as some phones
-//                       have none (the page then offers no fullscreen).
+//                       have none (the page then offers no fullscreen); =standard takes only
+//                       the standard names, leaving WebKit's prefixed ones, as older Safari.
 // Page main thread.
 'use strict';
 
@@ -18,9 +19,16 @@
   const canvasGL = () => document.getElementById('canvas').getContext('webgl2');
 
   if (query.has('nofullscreen')) {
-    for (const name of ['requestFullscreen', 'webkitRequestFullscreen']) delete Element.prototype[name];
-    for (const name of ['exitFullscreen', 'fullscreenEnabled', 'fullscreenElement', 'webkitExitFullscreen',
-      'webkitFullscreenEnabled', 'webkitFullscreenElement', 'webkitCancelFullScreen']) delete Document.prototype[name];
+    const standard = { element: ['requestFullscreen'], document: ['exitFullscreen', 'fullscreenEnabled', 'fullscreenElement'] };
+    const prefixed = {
+      element: ['webkitRequestFullscreen', 'webkitRequestFullScreen'],
+      document: ['webkitExitFullscreen', 'webkitCancelFullScreen', 'webkitFullscreenEnabled', 'webkitFullscreenElement',
+        'webkitCurrentFullScreenElement', 'webkitIsFullScreen'],
+    };
+    for (const names of query.get('nofullscreen') === 'standard' ? [standard] : [standard, prefixed]) {
+      for (const name of names.element) delete Element.prototype[name];
+      for (const name of names.document) delete Document.prototype[name];
+    }
     page.showFullscreenChoices();
   }
 

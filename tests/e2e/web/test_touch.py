@@ -6,10 +6,13 @@ tap a real touch as a finger makes it (the browser's own touch input, not a scri
    may tap is at least 44 x 44 CSS px as the browser lays it out; a tap on the "sharp" label
    beside its box ticks the box;
 2. a tap on "play" starts the demo and its sound; a tap on the picture brings up the control
-   bar, its controls as large; its fullscreen button enters fullscreen and leaves it, each
+   bar, its controls as large; its "sharp" ticks and unticks the start screen's box; its
+   fullscreen button enters fullscreen and leaves it, each
    button saying what it will do; the bar goes by itself after a few seconds; its "end" ends
    the run as Escape does (the audio suspended, the picture hidden, "play again"), upright in
-   the window and on its side in fullscreen, where Escape never reaches the page;
+   the window and on its side in fullscreen, where Escape never reaches the page; on its side
+   the browser has only WebKit's prefixed Fullscreen API (the ?nofullscreen=standard hook), as
+   older Safari;
 3. with the Fullscreen API taken away (the ?nofullscreen hook), no fullscreen control shows,
    in the start screen or the bar, and "play" plays.
 Screenshots: web_touch_<portrait|landscape>_start.png and web_touch_<...>_controls.png.
@@ -24,6 +27,8 @@ import web_lib  # noqa: E402
 from web_lib import fail  # noqa: E402
 
 PHONES = [("portrait", 390, 844), ("landscape", 844, 390)]
+# Per phone: the test hook's query, and whether the run is ended from fullscreen.
+RUNS = {"portrait": ("", False), "landscape": ("?nofullscreen=standard", True)}
 SCALE = 3
 FINGER_PX = 44  # the smallest touch target the platforms' guidelines allow, in CSS px
 BAR_GONE_WITHIN_S = 10  # the bar stays a few seconds after the last tap; well before this
@@ -32,11 +37,12 @@ BAR_CONTROLS = ["end", "controls-fullscreen", "controls-sharp"]
 SHOWN = """const e = document.getElementById(arguments[0]);
   return !!e && e.getClientRects().length > 0 && getComputedStyle(e).visibility !== 'hidden';"""
 RECT = "const r = document.getElementById(arguments[0]).getBoundingClientRect(); return [r.x, r.y, r.width, r.height];"
-STATE = """return { playing: window.demoPage.playing, frames: window.demoPage.frames, title: document.title,
-    fullscreen: !!document.fullscreenElement,
+IN_FULLSCREEN = "!!(document.fullscreenElement || document.webkitFullscreenElement)"
+STATE = f"""return {{ playing: window.demoPage.playing, frames: window.demoPage.frames, title: document.title,
+    fullscreen: {IN_FULLSCREEN},
     audio: window.demoPage.context ? window.demoPage.context.state : 'none',
     corner: document.getElementById('fullscreen').textContent,
-    bar: document.getElementById('controls-fullscreen').textContent };"""
+    bar: document.getElementById('controls-fullscreen').textContent }};"""
 
 
 def phone(browser, width, height):
@@ -81,9 +87,9 @@ def show_bar(browser, width, height):
     browser.wait_for("!document.getElementById('controls').hidden", "a tap on the playing picture showed no controls", 3)
 
 
-def start_screen(browser, server, name, width, height):
+def start_screen(browser, server, name, width, height, query=""):
     phone(browser, width, height)
-    browser.open(server.url())
+    browser.open(server.url(query))
     browser.wait_title(["Swirlcoil"], 20)
     found = browser.js("""return { coarse: matchMedia('(pointer: coarse)').matches,
         message: document.getElementById('message').textContent,
@@ -108,8 +114,13 @@ def start_screen(browser, server, name, width, height):
     browser.screenshot(f"web_touch_{name}_start.png")
 
 
-def play_and_end(browser, server, name, width, height, end_in_fullscreen):
-    start_screen(browser, server, name, width, height)
+def play_and_end(browser, server, name, width, height):
+    query, end_in_fullscreen = RUNS[name]
+    start_screen(browser, server, name, width, height, query)
+    if query:  # the hook has run once the standard names are gone
+        browser.wait_for("!document.documentElement.requestFullscreen", f"{query} took nothing away", 10)
+        if not browser.js("return typeof document.documentElement.webkitRequestFullscreen === 'function';"):
+            fail(f"{query}: this Chromium has no prefixed Fullscreen API to play with")
     tap(browser, "play")
     browser.wait_for("window.demoPage.frames > 0", "a tap on \"play\" did not start the demo", 30)
     browser.wait_for("window.demoPage.context.state === 'running'", "a tap on \"play\" did not start the sound", 3)
@@ -122,9 +133,15 @@ def play_and_end(browser, server, name, width, height, end_in_fullscreen):
     browser.screenshot(f"web_touch_{name}_controls.png")
     if state["corner"] != "enter fullscreen" or state["bar"] != "enter fullscreen":
         fail(f"{name}: in the window the fullscreen buttons say {state['corner']!r} and {state['bar']!r}")
+    # The bar's "sharp" is the start screen's box, ticked and unticked.
+    for wanted in ("true", "false"):
+        tap(browser, "controls-sharp")
+        browser.wait_for(f"document.getElementById('sharp').checked === {wanted} && "
+                         f"document.getElementById('controls-sharp').getAttribute('aria-pressed') === '{wanted}'",
+                         f"the bar's \"sharp\" did not set the choice to {wanted}", 3)
 
     tap(browser, "controls-fullscreen")
-    browser.wait_for("!!document.fullscreenElement", "the bar's fullscreen button did not enter fullscreen", 5)
+    browser.wait_for(IN_FULLSCREEN, "the bar's fullscreen button did not enter fullscreen", 5)
     time.sleep(0.5)
     state = browser.js(STATE)
     print(f"{name}: fullscreen entered from the bar: {state}")
@@ -133,7 +150,7 @@ def play_and_end(browser, server, name, width, height, end_in_fullscreen):
     if not end_in_fullscreen:
         show_bar(browser, width, height)
         tap(browser, "controls-fullscreen")
-        browser.wait_for("!document.fullscreenElement", "the bar's fullscreen button did not leave fullscreen", 5)
+        browser.wait_for("!" + IN_FULLSCREEN, "the bar's fullscreen button did not leave fullscreen", 5)
         time.sleep(0.5)
         state = browser.js(STATE)
         print(f"{name}: fullscreen left from the bar: {state}")
@@ -150,13 +167,13 @@ def play_and_end(browser, server, name, width, height, end_in_fullscreen):
     found = browser.js("""return { audio: window.demoPage.context.state, playing: window.demoPage.playing,
         again: !document.getElementById('overlay').hidden && !document.getElementById('play-again').hidden,
         black: getComputedStyle(document.getElementById('canvas')).visibility === 'hidden',
-        fullscreen: !!document.fullscreenElement };""")
+        fullscreen: """ + IN_FULLSCREEN + " };")
     print(f"{name}: after \"end\" {'in fullscreen' if end_in_fullscreen else 'in the window'}: {found}")
     if found["audio"] == "running" or found["playing"] or not found["again"] or not found["black"]:
         fail(f"{name}: \"end\" did not end the run as Escape does: {found}")
     check_sizes(browser, ["play-again"], f"{name} end")
     if found["fullscreen"]:
-        browser.js("document.exitFullscreen();")
+        browser.js("(document.exitFullscreen || document.webkitExitFullscreen).call(document);")
 
 
 def no_fullscreen(browser, server):
@@ -184,8 +201,8 @@ def main():
     try:
         with web_lib.Browser(autoplay=False) as browser:
             print(f"chromium {browser.version}")
-            for (name, width, height), end_in_fullscreen in zip(PHONES, (False, True)):
-                play_and_end(browser, server, name, width, height, end_in_fullscreen)
+            for name, width, height in PHONES:
+                play_and_end(browser, server, name, width, height)
             no_fullscreen(browser, server)
     finally:
         server.close()
