@@ -363,6 +363,7 @@ page.showFullscreenChoices = showFullscreenChoices;
 function main() {
   if (!hasWebGL2()) {
     $('choices').hidden = true;
+    $('flashing').hidden = true;
     $('fullscreen').hidden = true;
     $('message').textContent = 'This demo needs WebGL 2, which this browser does not offer.';
     document.title = 'no WebGL 2';
