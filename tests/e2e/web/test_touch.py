@@ -16,6 +16,9 @@ tap a real touch as a finger makes it (the browser's own touch input, not a scri
 3. with the Fullscreen API taken away (the ?nofullscreen hook), no fullscreen control shows,
    in the start screen or the bar, and "play" plays.
 Screenshots: web_touch_<portrait|landscape>_start.png and web_touch_<...>_controls.png.
+Chromium only: WebKitGTK's WebDriver (2.50) takes touch actions but delivers them as mouse
+input (pointerType "mouse", no touch events) and can emulate neither a phone's screen nor a
+coarse pointer; Firefox's BiDi driver here gets its input from xdotool, which has no touch.
 Usage: test_touch.py NATIVE_BUILD"""
 import os
 import sys
@@ -87,6 +90,13 @@ def show_bar(browser, width, height):
     browser.wait_for("!document.getElementById('controls').hidden", "a tap on the playing picture showed no controls", 3)
 
 
+def tap_bar(browser, element_id, width, height):
+    """A tap on one of the bar's controls, the bar brought up first should it have gone by itself
+    meanwhile (the test's own steps, a screenshot say, can take longer than it stays)."""
+    show_bar(browser, width, height)
+    tap(browser, element_id)
+
+
 def start_screen(browser, server, name, width, height, query=""):
     phone(browser, width, height)
     browser.open(server.url(query))
@@ -135,12 +145,12 @@ def play_and_end(browser, server, name, width, height):
         fail(f"{name}: in the window the fullscreen buttons say {state['corner']!r} and {state['bar']!r}")
     # The bar's "sharp" is the start screen's box, ticked and unticked.
     for wanted in ("true", "false"):
-        tap(browser, "controls-sharp")
+        tap_bar(browser, "controls-sharp", width, height)
         browser.wait_for(f"document.getElementById('sharp').checked === {wanted} && "
                          f"document.getElementById('controls-sharp').getAttribute('aria-pressed') === '{wanted}'",
                          f"the bar's \"sharp\" did not set the choice to {wanted}", 3)
 
-    tap(browser, "controls-fullscreen")
+    tap_bar(browser, "controls-fullscreen", width, height)
     browser.wait_for(IN_FULLSCREEN, "the bar's fullscreen button did not enter fullscreen", 5)
     time.sleep(0.5)
     state = browser.js(STATE)
@@ -148,8 +158,7 @@ def play_and_end(browser, server, name, width, height):
     if state["corner"] != "leave fullscreen" or state["bar"] != "leave fullscreen":
         fail(f"{name}: in fullscreen the fullscreen buttons say {state['corner']!r} and {state['bar']!r}")
     if not end_in_fullscreen:
-        show_bar(browser, width, height)
-        tap(browser, "controls-fullscreen")
+        tap_bar(browser, "controls-fullscreen", width, height)
         browser.wait_for("!" + IN_FULLSCREEN, "the bar's fullscreen button did not leave fullscreen", 5)
         time.sleep(0.5)
         state = browser.js(STATE)
@@ -160,8 +169,7 @@ def play_and_end(browser, server, name, width, height):
     began = time.time()
     browser.wait_for("document.getElementById('controls').hidden", "the control bar stays up", BAR_GONE_WITHIN_S)
     print(f"{name}: the bar went by itself {time.time() - began:.1f} s after the last tap")
-    show_bar(browser, width, height)
-    tap(browser, "end")
+    tap_bar(browser, "end", width, height)
     browser.wait_title(["ended"], 10)
     time.sleep(0.3)  # the context's suspension settles
     found = browser.js("""return { audio: window.demoPage.context.state, playing: window.demoPage.playing,
@@ -190,7 +198,7 @@ def no_fullscreen(browser, server):
     if shown:
         fail(f"without the Fullscreen API the page still offers {shown}")
     check_sizes(browser, ["end", "controls-sharp"], "control bar without fullscreen")
-    tap(browser, "end")
+    tap_bar(browser, "end", width, height)
     browser.wait_title(["ended"], 10)
 
 
