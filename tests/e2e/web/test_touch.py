@@ -18,7 +18,7 @@ tap a real touch as a finger makes it (the browser's own touch input, not a scri
 Screenshots: web_touch_<portrait|landscape>_start.png and web_touch_<...>_controls.png.
 Chromium only: WebKitGTK's WebDriver (2.50) takes touch actions but delivers them as mouse
 input (pointerType "mouse", no touch events) and can emulate neither a phone's screen nor a
-coarse pointer; Firefox's BiDi driver here gets its input from xdotool, which has no touch.
+coarse pointer (seen: matchMedia('(pointer: coarse)') false, navigator.maxTouchPoints 0).
 Usage: test_touch.py NATIVE_BUILD"""
 import os
 import sys
