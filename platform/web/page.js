@@ -1,5 +1,6 @@
 // The demo's page: "play" and "play fullscreen", the song's audio output, one fresh module and
-// canvas per run, fullscreen, Escape, the end and "play again". Page main thread.
+// canvas per run, fullscreen, Escape, the touch control bar, the end and "play again". Page main
+// thread.
 'use strict';
 
 const HIDDEN_CHECK_MS = 1000;  // a hidden tab draws no frames; this often it still keeps time
@@ -8,13 +9,16 @@ const ESCAPE_AFTER_FULLSCREEN_MS = 500;  // an Escape this soon after leaving fu
 // QUIRK: the context is made in the click itself, before sound.wasm may have arrived to say
 // its rate; the engine renders at the demo's 44,100 Hz, checked once the bytes are there.
 const SOUND_RATE = 44100;
-const HOOK_PARAMETERS = ['autostart', 'seek', 'soundcheck', 'hooks'];
+const CONTROLS_SHOWN_MS = 4000;  // the touch control bar, after the last tap that showed or used it
+const HOOK_PARAMETERS = ['autostart', 'seek', 'soundcheck', 'hooks', 'nofullscreen'];
 const SHARP_KEY = 'swirlcoil.sharp';  // localStorage: "1" while the sharp picture is chosen
 
 const $ = (id) => document.getElementById(id);
 const TITLE = document.title;  // the page's own, while it plays; its end says how it ended
 // The classic picture's size, as the markup gives the canvas.
 const CLASSIC_SIZE = { width: $('canvas').width, height: $('canvas').height };
+// A finger rather than a mouse: the page says "tap" and its controls are sized for it.
+const TOUCH = window.matchMedia ? matchMedia('(pointer: coarse)').matches : false;
 
 const page = {
   demo: null,          // the running module instance, one per run
@@ -30,6 +34,7 @@ const page = {
     return r.arrayBuffer();
   }),
   fullscreenLeftAt: -Infinity,
+  controlsTimer: 0,    // hides the touch control bar
 };
 window.demoPage = page;
 // Kept from turning into an unhandled rejection; openSound reports the failure.
@@ -47,6 +52,33 @@ function hasWebGL2() {
     return false;
   }
 }
+
+// Element fullscreen, standard or WebKit-prefixed. Some phones have neither (iPhone Safari):
+// there the page offers no fullscreen at all rather than controls that do nothing.
+const fullscreen = {
+  supported() {
+    const root = document.documentElement;
+    return !!((document.fullscreenEnabled || document.webkitFullscreenEnabled) &&
+              (root.requestFullscreen || root.webkitRequestFullscreen));
+  },
+  element() { return document.fullscreenElement || document.webkitFullscreenElement || null; },
+  // The prefixed calls return nothing rather than a promise; a refusal is no error here.
+  enter() {
+    const root = document.documentElement;
+    try {
+      Promise.resolve((root.requestFullscreen || root.webkitRequestFullscreen).call(root)).catch(() => {});
+    } catch (e) {
+      // refused: the demo plays on in the window
+    }
+  },
+  leave() {
+    try {
+      Promise.resolve((document.exitFullscreen || document.webkitExitFullscreen).call(document)).catch(() => {});
+    } catch (e) {
+      // already out
+    }
+  },
+};
 
 // The AudioContext, made and resumed synchronously inside the click or key that starts a run:
 // WebKit lets a context run only when resume() comes with the user's gesture, and
@@ -191,16 +223,16 @@ function frame() {
 }
 
 // Called from the click or key itself: everything the gesture grants is asked for first.
-function startRun(fullscreen) {
+function startRun(wantFullscreen) {
   wakeAudio();
-  if (fullscreen && !document.fullscreenElement) document.documentElement.requestFullscreen().catch(() => {});
+  if (wantFullscreen && fullscreen.supported() && !fullscreen.element()) fullscreen.enter();
   $('overlay').hidden = true;
   $('canvas').classList.remove('off');
   checkSoundSoon();
-  return run(fullscreen);
+  return run(wantFullscreen);
 }
 
-async function run(fullscreen) {
+async function run(wantFullscreen) {
   page.playing = true;  // from the click on: Escape and the sound check apply
   page.escape = false;
   page.demo = null;
@@ -209,7 +241,7 @@ async function run(fullscreen) {
   page.sound = await sound();
   page.demo = await makeDemo();
   if (!page.playing) return;  // ended (Escape) while it loaded
-  if ($('sharp').checked) sizeCanvasSharp(page.demo, pictureBoxWidth(fullscreen || !!document.fullscreenElement));
+  if ($('sharp').checked) sizeCanvasSharp(page.demo, pictureBoxWidth(wantFullscreen || !!fullscreen.element()));
   // Start-up starts the music (through hooks.startMusic) before the visual clock, as on the desktop.
   if (!demoCall(() => page.demo._demo_start())) return;
   requestAnimationFrame(frame);
@@ -223,6 +255,7 @@ function endRun(why, again) {
     page.sound.context.suspend();
   }
   $('sound-hint').hidden = true;
+  hideControls();
   document.body.classList.remove('playing');
   $('canvas').classList.add('off');  // the picture goes black
   $('message').textContent = why;
@@ -233,19 +266,76 @@ function endRun(why, again) {
 }
 
 function toggleFullscreen() {
-  if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
-  else document.documentElement.requestFullscreen().catch(() => {});
+  if (!fullscreen.supported()) return;
+  if (fullscreen.element()) fullscreen.leave();
+  else fullscreen.enter();
+}
+
+// The fullscreen buttons say what they will do; where there is no fullscreen they are not there.
+function showFullscreenChoices() {
+  const offered = fullscreen.supported();
+  const label = fullscreen.element() ? 'leave fullscreen' : 'enter fullscreen';
+  for (const id of ['fullscreen', 'controls-fullscreen']) {
+    $(id).textContent = label;
+    $(id).title = id === 'fullscreen' ? `${label} (F)` : label;
+    $(id).hidden = !offered;
+  }
+  $('play-fullscreen').hidden = !offered;
 }
 
 // Leaving fullscreen, however it happens, only leaves fullscreen: the demo plays on in the window.
-document.addEventListener('fullscreenchange', () => {
-  if (!document.fullscreenElement) page.fullscreenLeftAt = performance.now();
+for (const type of ['fullscreenchange', 'webkitfullscreenchange']) {
+  document.addEventListener(type, () => {
+    if (!fullscreen.element()) page.fullscreenLeftAt = performance.now();
+    showFullscreenChoices();
+  });
+}
+
+// The touch control bar: a tap on the playing picture shows it (or takes it away again); it
+// goes by itself CONTROLS_SHOWN_MS after the last tap on it. A mouse and keys never see it.
+function showControls() {
+  $('controls').hidden = false;
+  clearTimeout(page.controlsTimer);
+  page.controlsTimer = setTimeout(hideControls, CONTROLS_SHOWN_MS);
+}
+
+function hideControls() {
+  clearTimeout(page.controlsTimer);
+  $('controls').hidden = true;
+}
+
+document.addEventListener('pointerup', (event) => {
+  if (event.pointerType !== 'touch' || !page.playing || !event.isPrimary) return;
+  if ($('controls').contains(event.target)) showControls();  // in use: it stays a while longer
+  else if (event.target.closest('button')) return;  // the corner button does its own thing
+  else if ($('controls').hidden) showControls();
+  else hideControls();
 });
+
+// Ending from the bar is Escape in a window: the demo ends at its next frame.
+$('end').addEventListener('click', () => {
+  if (page.playing) page.escape = true;
+  hideControls();
+});
+$('controls-fullscreen').addEventListener('click', toggleFullscreen);
+
+// "sharp", one choice however it is made: the start screen's box or the bar's button. The
+// canvas's size and its glyphs are fixed when a run starts, so a change shows from the next.
+function setSharp(on) {
+  $('sharp').checked = on;
+  $('controls-sharp').setAttribute('aria-pressed', String(on));
+  try {
+    localStorage.setItem(SHARP_KEY, on ? '1' : '0');
+  } catch (e) {
+    // not remembered; the choice still holds for this page
+  }
+}
+$('controls-sharp').addEventListener('click', () => setSharp(!$('sharp').checked));
 
 document.addEventListener('keydown', (event) => {
   soundGesture();
   // In fullscreen the browser keeps Escape for leaving it; some pass the key on as well.
-  if (event.key === 'Escape' && page.playing && !document.fullscreenElement &&
+  if (event.key === 'Escape' && page.playing && !fullscreen.element() &&
       performance.now() - page.fullscreenLeftAt > ESCAPE_AFTER_FULLSCREEN_MS) page.escape = true;
   if ((event.key === 'f' || event.key === 'F') && !event.repeat) toggleFullscreen();
 });
@@ -263,27 +353,30 @@ $('play-again').addEventListener('click', () => startRun(false));
 // take Firefox longer than the time it allows the click's handler to ask for fullscreen.
 for (const id of ['play', 'play-fullscreen', 'play-again']) $(id).addEventListener('pointerdown', wakeAudio);
 $('fullscreen').addEventListener('click', toggleFullscreen);
-$('sharp').addEventListener('change', () => {
-  try {
-    localStorage.setItem(SHARP_KEY, $('sharp').checked ? '1' : '0');
-  } catch (e) {
-    // not remembered; the choice still holds for this page
-  }
-});
+$('sharp').addEventListener('change', () => setSharp($('sharp').checked));
 
 page.startRun = startRun;
 page.makeDemo = makeDemo;
 page.sizeCanvasSharp = sizeCanvasSharp;
+page.showFullscreenChoices = showFullscreenChoices;
 
 function main() {
   if (!hasWebGL2()) {
     $('choices').hidden = true;
+    $('flashing').hidden = true;
     $('fullscreen').hidden = true;
     $('message').textContent = 'This demo needs WebGL 2, which this browser does not offer.';
     document.title = 'no WebGL 2';
     return;
   }
-  $('sharp').checked = sharpChosen();
+  if (TOUCH) {
+    $('message').textContent = 'tap to play';
+    $('sound-hint').textContent = 'tap for sound';
+  }
+  showFullscreenChoices();
+  const sharp = sharpChosen();
+  $('sharp').checked = sharp;
+  $('controls-sharp').setAttribute('aria-pressed', String(sharp));
   const query = new URLSearchParams(location.search);
   if (HOOK_PARAMETERS.some((name) => query.has(name))) {
     const script = document.createElement('script');

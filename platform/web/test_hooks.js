@@ -5,7 +5,10 @@
 //                       a sharp picture for a box W pixels wide (the canvas's width then says
 //                       which one);
 //   ?soundcheck=ROWS    the engine's first ROWS rows rendered offline, then "sound ready";
-//   ?hooks              only the helpers below (pixels, console, timings).
+//   ?hooks              only the helpers below (pixels, console, timings);
+//   ?nofullscreen       the Fullscreen API taken away, standard and prefixed, as some phones
+//                       have none (the page then offers no fullscreen); =standard takes only
+//                       the standard names, leaving WebKit's prefixed ones, as older Safari.
 // Page main thread.
 'use strict';
 
@@ -14,6 +17,20 @@
   const page = window.demoPage;
   const query = new URLSearchParams(location.search);
   const canvasGL = () => document.getElementById('canvas').getContext('webgl2');
+
+  if (query.has('nofullscreen')) {
+    const standard = { element: ['requestFullscreen'], document: ['exitFullscreen', 'fullscreenEnabled', 'fullscreenElement'] };
+    const prefixed = {
+      element: ['webkitRequestFullscreen', 'webkitRequestFullScreen'],
+      document: ['webkitExitFullscreen', 'webkitCancelFullScreen', 'webkitFullscreenEnabled', 'webkitFullscreenElement',
+        'webkitCurrentFullScreenElement', 'webkitIsFullScreen'],
+    };
+    for (const names of query.get('nofullscreen') === 'standard' ? [standard] : [standard, prefixed]) {
+      for (const name of names.element) delete Element.prototype[name];
+      for (const name of names.document) delete Document.prototype[name];
+    }
+    page.showFullscreenChoices();
+  }
 
   // Every console line and uncaught error, for engines whose automation shows none.
   const consoleSeen = [];

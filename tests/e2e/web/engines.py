@@ -8,7 +8,8 @@
    input event): the AudioContext runs within 1 s of the click, the null sink records the song
    and its kicks come 4 rows apart (sound_onsets.py);
 4. in the fullscreen run: F leaves fullscreen and the demo plays on; the page's button enters
-   it and Escape leaves it, the demo plays on; the button enters and leaves it, likewise; Escape in the window ends the run ("play again",
+   it and Escape leaves it, the demo plays on; the button enters and leaves it, likewise, saying
+   each time what it will do next; Escape in the window ends the run ("play again",
    the audio suspended). In the second run Escape ends it likewise;
 5. with sound.wasm 6 s late, "play": the AudioContext still runs within 1 s of the click, and
    once the demo plays its song engine is there ("click for sound" never needed).
@@ -40,6 +41,7 @@ SLOW_SOUND_S = 6    # as late as sound.wasm came when WebKit's start went silent
 PLAYING = "window.demoPage.playing && window.demoPage.frames > 0"
 STATE = """return { playing: window.demoPage.playing, frames: window.demoPage.frames,
     fullscreen: !!document.fullscreenElement, title: document.title,
+    button: document.getElementById('fullscreen').textContent,
     audio: window.demoPage.context ? window.demoPage.context.state : 'none',
     hint: !document.getElementById('sound-hint').hidden };"""
 
@@ -102,12 +104,20 @@ def record_once(browser, server, button, name, limit, must):
     return took["s"], test_sound.check_kicks(raw, must)
 
 
+def check_button(browser, state):
+    """The corner button names what a press will do: leave fullscreen when in it, else enter it."""
+    wanted = "leave fullscreen" if state["fullscreen"] else "enter fullscreen"
+    if state["button"] != wanted:
+        fail(f"{browser.name}: the fullscreen button says {state['button']!r}, not {wanted!r}: {state}")
+
+
 def fullscreen_stays_playing(browser):
     """In the fullscreen run: leaving fullscreen by F or the button does not end the demo."""
     if not browser.js("return !!document.fullscreenElement;"):
         browser.dump_console()
         events = browser.js("return window.demoPage.fullscreenEvents;")
         fail(f'{browser.name}: "play fullscreen" did not go fullscreen; fullscreen events: {events}')
+    check_button(browser, browser.js(STATE))
     frames = browser.js("return window.demoPage.frames;")
     browser.key("f")  # WebKit keeps the key and leaves fullscreen itself; the others pass it on
     browser.wait_for("!document.fullscreenElement", "F did not leave fullscreen")
@@ -116,9 +126,11 @@ def fullscreen_stays_playing(browser):
     print(f"{browser.name}: fullscreen left by F: {state}")
     if not state["playing"] or state["frames"] <= frames or state["audio"] != "running":
         fail(f"{browser.name}: leaving fullscreen by F ended the demo or its sound: {state}")
+    check_button(browser, state)
     browser.click("fullscreen")
     browser.wait_for("!!document.fullscreenElement", "the fullscreen button did not enter fullscreen")
     time.sleep(0.5)
+    check_button(browser, browser.js(STATE))
     browser.key("Escape")  # the browser's own way out of fullscreen
     deadline = time.time() + 3
     while browser.js("return !!document.fullscreenElement;") and time.time() < deadline:
@@ -137,6 +149,7 @@ def fullscreen_stays_playing(browser):
     print(f"{browser.name}: fullscreen left by {how}: {state}")
     if not state["playing"] or state["audio"] != "running":
         fail(f"{browser.name}: Escape in fullscreen ended the demo or its sound: {state}")
+    check_button(browser, state)
     browser.click("fullscreen")
     browser.wait_for("!!document.fullscreenElement", "the fullscreen button did not enter fullscreen again")
     time.sleep(0.5)
@@ -147,6 +160,7 @@ def fullscreen_stays_playing(browser):
     print(f"{browser.name}: fullscreen entered and left by the button: {state}")
     if not state["playing"] or state["audio"] != "running":
         fail(f"{browser.name}: leaving fullscreen by the button ended the demo or its sound: {state}")
+    check_button(browser, state)
 
 
 def slow_sound(browser, folder):
