@@ -38,7 +38,9 @@ Batch batch;
 // 16 screens of fragments): the depth test passes only the first fragment at each pixel, so
 // wherever one triangle covers a whole tile of the window the later ones are left out there,
 // each tile drawn under its own scissor. The picture stays the same to the bit; SwiftShader
-// spends about two thirds of a drawn fragment's time on one that fails the depth test.
+// spends about two thirds of a drawn fragment's time on one that fails the depth test. This
+// holds because the layer offers no glDepthFunc or glDepthMask: the test is always GL_LESS and
+// writes depth, so at equal depth nothing after the first fragment can land.
 constexpr int kTileColumns = 10;
 constexpr int kTileRows = 8;
 constexpr int kTiles = kTileColumns * kTileRows;
