@@ -1,0 +1,142 @@
+#!/usr/bin/env bash
+# The player under Wayland, in weston (tests/e2e/lib/weston.bash: its X11 backend on an Xvfb of
+# this test's own, a 1600x1000 output), run both ways a Wayland desktop runs it: as a native
+# Wayland client (WAYLAND_DISPLAY, no DISPLAY: the X11-only code must stand aside) and through
+# XWayland (weston's X display, no WAYLAND_DISPLAY: weston's X window manager). Each way: full
+# screen with the 4:3 picture and black bars; F11 to a window (the desktop shows beside it) and
+# Alt+Enter back; Escape ends it with code 0; closed from outside it ends with code 0 too.
+# What closing amounts to differs: a native client without decorations (SDL has no libdecor
+# plugin here) has no close button under weston, whose shell has no close key either, so its
+# close is weston's own end (its X11 window closed); an X client gets the close button of the
+# frame weston's window manager draws, clicked. Screenshots are kept with the test's artifacts.
+set -u
+here=$(dirname "$0")
+. "$here/../lib/lib.bash"
+. "$here/../../../scripts/lib.sh"
+. "$e2e_lib/weston.bash"
+build=$(cd "$1" && pwd)
+out="$(artifacts)/wayland"
+mkdir -p "$out"
+work=$(mktemp -d /tmp/demo-wayland.XXXXXX)
+pid=""
+cleanup() {
+    [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
+    stop_weston
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# play WAY LOG ARGS...: starts the player with ARGS on weston, natively (WAY wayland) or on
+# weston's X server (xwayland), with the shim's frame log in LOG; returns once it has presented
+# a few frames; sets pid.
+play() {
+    local way=$1 log=$2
+    shift 2
+    rm -f "$log"
+    if [ "$way" = wayland ]; then
+        env -u DISPLAY XDG_RUNTIME_DIR="$work/run" WAYLAND_DISPLAY="$wayland_socket" DEMO_SHIM_LOG="$log" \
+            LD_PRELOAD="$build/tests/libdemo_shim.so" "$build/demo" "$@" 2>>"$work/demo.err" &
+    else
+        env -u WAYLAND_DISPLAY DISPLAY="$weston_x_display" DEMO_SHIM_LOG="$log" \
+            LD_PRELOAD="$build/tests/libdemo_shim.so" "$build/demo" "$@" 2>>"$work/demo.err" &
+    fi
+    pid=$!
+    local deadline=$(( $(now_ms) + 60000 ))
+    while [ "$(awk '$1 == "frame" { n++ } END { print n + 0 }' "$log" 2>/dev/null || echo 0)" -lt 5 ]; do
+        kill -0 "$pid" 2>/dev/null || { cat "$work/demo.err"; fail "$way: the player ended before its fifth frame"; }
+        [ "$(now_ms)" -lt "$deadline" ] || fail "$way: fewer than 5 frames in 60 s"
+        sleep 0.2
+    done
+}
+
+# ended WAY WHAT: the player ends with code 0 within 15 s of WHAT.
+ended() {
+    local since
+    since=$(now_ms)
+    wait_pid_ms "$pid" 15000
+    [ "$rc" = timeout ] && fail "$1: still running 15 s after $2"
+    [ "$rc" = 0 ] || { cat "$work/demo.err"; fail "$1: exit code $rc after $2"; }
+    echo "$1: exit 0 $(( $(now_ms) - since )) ms after $2"
+    pid=""
+}
+
+# shot_full WAY NAME: the output shows the 4:3 picture with black bars (its edges reached while
+# the swirl fills the picture, in its first 14 s of scene time). A few tries, since weston's
+# software repaint may still show the frame before the last change.
+shot_full() {
+    local edges="" try t
+    for try in 1 2 3 4 5; do
+        sleep 1
+        t=$(awk '$1 == "frame" { t = $3 } END { print t + 0 }' "$log" 2>/dev/null || echo 0)
+        [ "$t" -gt 14000 ] && edges=--no-edges
+        weston_shot "$out/$1_$2.png" || fail "no screenshot of weston's output"
+        python3 "$e2e_lib/picture_bars.py" $edges "$out/$1_$2.png" "$1 $2" && return 0
+        # QUIRK: a repaint behind the player's own change; printed, tried again.
+        echo "QUIRK: $1 $2: try $try did not show the full-screen picture yet"
+    done
+    fail "$1 $2: not the 4:3 picture full screen"
+}
+
+# shot_window WAY NAME: the output shows the desktop beside a window: most of the bars' area
+# (the sides of the output outside its 4:3 middle) is lit by weston's desktop.
+shot_window() {
+    local try share
+    for try in 1 2 3 4 5; do
+        sleep 1
+        weston_shot "$out/$1_$2.png" || fail "no screenshot of weston's output"
+        share=$(convert "$out/$1_$2.png" \( -clone 0 -crop 130x1000+0+0 +repage \) \
+            \( -clone 0 -crop 130x1000+1470+0 +repage \) -delete 0 +append \
+            -colorspace HSB -channel B -separate -threshold 7% -format '%[fx:mean]' info:)
+        echo "$1 $2: ${share} of the sides lit"
+        awk -v s="$share" 'BEGIN { exit !(s > 0.3) }' && return 0
+        echo "QUIRK: $1 $2: try $try did not show the window yet"
+    done
+    fail "$1 $2: the output does not show a window on the desktop"
+}
+
+for way in wayland xwayland; do
+    if [ "$way" = xwayland ]; then start_weston "$work" 1 --xwayland; else start_weston "$work" 1; fi
+    log="$work/$way.log"
+
+    play "$way" "$log"
+    shot_full "$way" full_screen
+    weston_keys F11
+    shot_window "$way" window
+    DISPLAY=$weston_display xdotool key alt+Return
+    shot_full "$way" full_screen_again
+    weston_keys Escape
+    ended "$way" Escape
+
+    play "$way" "$log" --window
+    shot_window "$way" started_in_window
+    if [ "$way" = wayland ]; then
+        DISPLAY=$weston_display "$build/tests/close_window" "$weston_window" || fail "could not close weston's window"
+        ended "$way" "weston's window was closed"
+        wait_pid_ms "$weston_pid" 10000
+        [ "$rc" = timeout ] && fail "weston still runs after its window was closed"
+        weston_pid=""
+    else
+        # The close button sits at the right end of the title bar of the frame around the window.
+        read -r X Y WIDTH HEIGHT < <(DISPLAY=$weston_x_display xwininfo -name Swirlcoil |
+            awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
+                 /Width:/ { w = $2 } /Height:/ { h = $2 } END { print x, y, w, h }')
+        [ -n "${HEIGHT:-}" ] || fail "xwayland: no window named Swirlcoil on weston's X display"
+        echo "xwayland: window ${WIDTH}x${HEIGHT} at ($X, $Y), the close button clicked at ($(( X + WIDTH - 14 )), $(( Y - 13 )))"
+        weston_shot "$out/xwayland_close_button.png"
+        local_try=1
+        DISPLAY=$weston_display xdotool mousemove $(( X + WIDTH - 14 )) $(( Y - 13 )) click 1
+        wait_pid_ms "$pid" 5000
+        while [ "$rc" = timeout ] && [ "$local_try" -lt 3 ]; do
+            # QUIRK: weston's window manager took the click for focus only; printed, clicked again.
+            echo "QUIRK: xwayland: still running 5 s after click $local_try on the close button"
+            local_try=$(( local_try + 1 ))
+            DISPLAY=$weston_display xdotool mousemove $(( X + WIDTH - 14 )) $(( Y - 13 )) click 1
+            wait_pid_ms "$pid" 5000
+        done
+        [ "$rc" = timeout ] && fail "xwayland: still running after $local_try clicks on the frame's close button"
+        [ "$rc" = 0 ] || fail "xwayland: exit code $rc after the frame's close button"
+        echo "xwayland: exit 0 after click $local_try on the frame's close button"
+        pid=""
+    fi
+    stop_weston
+done
