@@ -26,40 +26,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# play WAY LOG ARGS...: starts the player with ARGS on weston, natively (WAY wayland) or on
-# weston's X server (xwayland), with the shim's frame log in LOG; returns once it has presented
-# a few frames; sets pid.
-play() {
-    local way=$1 log=$2
-    shift 2
-    rm -f "$log"
-    if [ "$way" = wayland ]; then
-        env -u DISPLAY XDG_RUNTIME_DIR="$work/run" WAYLAND_DISPLAY="$wayland_socket" DEMO_SHIM_LOG="$log" \
-            LD_PRELOAD="$build/tests/libdemo_shim.so" "$build/demo" "$@" 2>>"$work/demo.err" &
-    else
-        env -u WAYLAND_DISPLAY DISPLAY="$weston_x_display" DEMO_SHIM_LOG="$log" \
-            LD_PRELOAD="$build/tests/libdemo_shim.so" "$build/demo" "$@" 2>>"$work/demo.err" &
-    fi
-    pid=$!
-    local deadline=$(( $(now_ms) + 60000 ))
-    while [ "$(awk '$1 == "frame" { n++ } END { print n + 0 }' "$log" 2>/dev/null || echo 0)" -lt 5 ]; do
-        kill -0 "$pid" 2>/dev/null || { cat "$work/demo.err"; fail "$way: the player ended before its fifth frame"; }
-        [ "$(now_ms)" -lt "$deadline" ] || fail "$way: fewer than 5 frames in 60 s"
-        sleep 0.2
-    done
-}
-
-# ended WAY WHAT: the player ends with code 0 within 15 s of WHAT.
-ended() {
-    local since
-    since=$(now_ms)
-    wait_pid_ms "$pid" 15000
-    [ "$rc" = timeout ] && fail "$1: still running 15 s after $2"
-    [ "$rc" = 0 ] || { cat "$work/demo.err"; fail "$1: exit code $rc after $2"; }
-    echo "$1: exit 0 $(( $(now_ms) - since )) ms after $2"
-    pid=""
-}
-
 # shot_full WAY NAME: the output shows the 4:3 picture with black bars (its edges reached while
 # the swirl fills the picture, in its first 14 s of scene time). A few tries, since weston's
 # software repaint may still show the frame before the last change.
