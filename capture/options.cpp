@@ -58,6 +58,8 @@ std::string help_text() {
         "Renders the demo offline, frame by frame, on the headless backend and writes it as a\n"
         "video with its music. Needs the ffmpeg program on PATH (Debian: apt-get install ffmpeg).\n"
         "\n"
+        "Flashing lights: from 42 s on the video flashes to black up to 4 times a second.\n"
+        "\n"
         "  -o, --output PATH      where to write (default demo.mp4, demo.mkv or demo-frames);\n"
         "                         an existing file is replaced, a PNG folder must not exist yet\n"
         "  -f, --format NAME      mp4       H.264 (yuv420p) with the music as AAC (default)\n"

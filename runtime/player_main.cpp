@@ -25,6 +25,8 @@ void print_help(const char* name) {
         "start-up. Full screen unless asked otherwise; the 640x480 picture keeps its 4:3\n"
         "shape with black bars.\n"
         "\n"
+        "Flashing lights: from 42 s on the picture flashes to black up to 4 times a second.\n"
+        "\n"
         "  -w, --window   play in a resizable window, as large as fits the desktop (at most\n"
         "                 1280x960)\n"
         "      --sharp    draw the picture at the size it is shown at (up to 2880x2160),\n"

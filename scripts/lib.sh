@@ -23,13 +23,25 @@ install_missing() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
+# build_player BUILD [TARGET...] [-- CMAKE_ARG...]: the play command's build in BUILD, from the
+# source folder it is run in: Release without tests, the player and the capture tool (or the
+# TARGETs given). `cmake --install BUILD` installs what the package holds after it.
+build_player() {
+    local build=$1 targets=() extra=()
+    shift
+    while [ $# -gt 0 ] && [ "$1" != -- ]; do targets+=("$1"); shift; done
+    [ $# -gt 0 ] && { shift; extra=("$@"); }
+    [ ${#targets[@]} -gt 0 ] || targets=(demo demo-capture)
+    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDEMO_TESTS=OFF "${extra[@]}" >/dev/null
+    ninja -C "$build" "${targets[@]}"
+}
+
 # ensure_capture_tool BUILD: builds BUILD/demo-capture (Release, no tests) unless it is there,
 # installing the play command's packages first where missing.
 ensure_capture_tool() {
     [ -x "$1/demo-capture" ] && return 0
     install_missing scripts/{build,play}-packages.txt
-    cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDEMO_TESTS=OFF >/dev/null
-    ninja -C "$1" demo-capture
+    build_player "$1" demo-capture
 }
 
 # free_display: a display number nobody uses, from 90 up.

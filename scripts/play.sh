@@ -8,8 +8,7 @@ cd "$root"
 . scripts/lib.sh
 
 install_missing scripts/{build,play}-packages.txt
-cmake -S . -B build-play -G Ninja -DCMAKE_BUILD_TYPE=Release -DDEMO_TESTS=OFF >/dev/null
-ninja -C build-play demo demo-capture
+build_player build-play
 
 if [ $# = 0 ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo "No display here (neither DISPLAY nor WAYLAND_DISPLAY is set): rendering the demo to a video instead." >&2

@@ -15,7 +15,8 @@ while [ $# -gt 0 ]; do
         --port) port=${2:?--port needs a number}; shift 2 ;;
         --port=*) port=${1#--port=}; shift ;;
         --no-serve) serve=0; shift ;;
-        -h|--help) sed -n '2,6p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        # The comment at the top, whatever its length.
+        -h|--help) awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "$0"; exit 0 ;;
         *) echo "web.sh: unknown argument $1" >&2; exit 2 ;;
     esac
 done

@@ -153,6 +153,15 @@ void toggle_full_screen() {
     }
 }
 
+// Once the window is first shown full screen. Weston's X window manager (XWayland) maps a
+// window as an ordinary one, whatever _NET_WM_STATE it was created with, and honours only a
+// request made afterwards; a manager that did honour it reports full screen and is left alone.
+void insist_on_full_screen() {
+    if (windowed || x11_wm_full_screen() != 0) return;
+    SDL_SetWindowFullscreen(window, 0);
+    SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
 // In a window the cursor shows over the bars and the frame, and hides over the picture.
 void follow_cursor(int x, int y) {
     if (!windowed) return;
@@ -223,6 +232,9 @@ void set_display_mode() {
 void hide_cursor() { SDL_ShowCursor(SDL_DISABLE); }
 
 WindowHandle create_window() {
+    // Device pixels on a scaled Wayland output (X11 has no such scale): the blit and --sharp
+    // work in the drawable's pixels, which are otherwise the output's scaled down.
+    constexpr Uint32 kDevicePixels = SDL_WINDOW_ALLOW_HIGHDPI;
     sdl2_gl::request_context();
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
@@ -233,7 +245,7 @@ WindowHandle create_window() {
         int h = 0;
         window_size(&w, &h);
         window = SDL_CreateWindow(DEMO_TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                                  SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
+                                  SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | kDevicePixels);
         windowed = true;
     } else {
         // Created at the desktop's size as well, so the picture covers the screen even where no
@@ -244,7 +256,7 @@ WindowHandle create_window() {
             desktop.h = kPictureHeight;
         }
         window = SDL_CreateWindow(DEMO_TITLE, 0, 0, desktop.w, desktop.h,
-                                  SDL_WINDOW_OPENGL | SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN_DESKTOP);
+                                  SDL_WINDOW_OPENGL | SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN_DESKTOP | kDevicePixels);
     }
     if (window == nullptr) fail("cannot open a window");
     set_window_icon();
@@ -302,6 +314,7 @@ bool escape_pressed() {
             const SDL_Event& e = events[i];
             if (e.type == SDL_QUIT) pressed = true;
             if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) pressed = true;
+            if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SHOWN) insist_on_full_screen();
             if (e.type == SDL_KEYDOWN && e.key.keysym.scancode == SDL_SCANCODE_ESCAPE) pressed = true;
             if (e.type == SDL_KEYDOWN && is_toggle_key(e.key)) toggle_full_screen();
             if (e.type == SDL_WINDOWEVENT &&

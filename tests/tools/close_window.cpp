@@ -1,9 +1,11 @@
 // Test tool: asks the window of the given name to close, the way a window manager does on
-// Alt+F4 or the close button (a WM_DELETE_WINDOW client message). Usage: close_window NAME
+// Alt+F4 or the close button (a WM_DELETE_WINDOW client message). Usage: close_window NAME, or
+// close_window 0xID for a window known by its id (one named only by _NET_WM_NAME, as weston's).
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -31,7 +33,8 @@ int main(int argc, char** argv) {
     if (argc != 2) return 2;
     Display* d = XOpenDisplay(nullptr);
     if (d == nullptr) return 2;
-    const Window w = find(d, DefaultRootWindow(d), argv[1]);
+    const bool by_id = std::strncmp(argv[1], "0x", 2) == 0;
+    const Window w = by_id ? Window(std::strtoul(argv[1], nullptr, 16)) : find(d, DefaultRootWindow(d), argv[1]);
     if (w == 0) {
         std::fprintf(stderr, "no window named %s\n", argv[1]);
         return 1;

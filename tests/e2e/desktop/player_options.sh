@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
-# The player's command line. --help prints the usage with the options and the controls and
-# exits 0; --version prints one line and exits 0. An unknown option, a stray argument or a GL
-# other than "layer" or "legacy" (--gl, DEMO_GL) gets one line on stderr naming it and
-# pointing to --help, exit code 2, and nothing opened: run
-# with no display at all, a program that went on to open its window would say "no display"
-# and exit 1 instead.
+# The player's command line. --help prints the usage with the options, the controls and the
+# flashing-lights notice and exits 0; --version prints one line and exits 0. An unknown option,
+# a stray argument or a GL other than "layer" or "legacy" (--gl, DEMO_GL) gets one line on
+# stderr naming it and pointing to --help, exit code 2, and nothing opened: run with no display
+# at all, a program that went on to open its window would say "no display" and exit 1 instead.
 set -u
 . "$(dirname "$0")/../lib/lib.bash"
 build=$1
@@ -17,7 +16,7 @@ for opt in --help -h; do
     rc=$?
     [ "$rc" = 0 ] || fail "$opt: exit code $rc"
     [ -s "$work/err" ] && fail "$opt wrote to stderr: $(cat "$work/err")"
-    for word in Usage --window -w --gl legacy DEMO_GL --help --version Escape Alt+Enter F11; do
+    for word in Usage --window -w --gl legacy DEMO_GL --help --version Escape Alt+Enter F11 "Flashing lights"; do
         grep -qF -- "$word" "$work/out" || fail "$opt: the usage does not mention $word"
     done
 done

@@ -5,7 +5,8 @@ centred 4:3 box (the strokes behind them are darker, the scenes coloured). Their
 mean, as fractions of the box, must agree within 2 % of the box; the sharp words must have hard
 edges: in-between greys (100 to 129) at most a quarter of the classic picture's, whose scaled-up
 glyphs have a ramp around every edge. Prints what it found; exits non-zero with the reason.
-Usage: caption_words.py CLASSIC.png SHARP.png LABEL"""
+With --max-ramp R the sharp words may have up to R times the classic's in-between greys (default
+0.25). Usage: caption_words.py [--max-ramp R] CLASSIC.png SHARP.png LABEL"""
 import subprocess
 import sys
 
@@ -35,7 +36,12 @@ def summary(words):
     return (xs[n // 100], xs[-1 - n // 100], ys[n // 100], ys[-1 - n // 100], sum(xs) / n, sum(ys) / n)
 
 
-classic, sharp, label = sys.argv[1:4]
+args = sys.argv[1:]
+max_ramp = 0.25
+if args[0] == "--max-ramp":
+    max_ramp = float(args[1])
+    args = args[2:]
+classic, sharp, label = args[:3]
 cw, cramp, bw, bh = grey_words(classic)
 sw, sramp, _, _ = grey_words(sharp)
 print(f"{label}: box {bw}x{bh}; word pixels: classic {len(cw)} (in-between {cramp}), sharp {len(sw)} "
@@ -48,5 +54,5 @@ for name, a, b in zip(["left", "right", "top", "bottom", "mean x", "mean y"], su
     worst = max(worst, abs(a - b))
 if worst > 0.02:
     sys.exit(f"FAIL: {label}: the sharp words lie {worst:.3f} of the box away from the classic ones")
-if sramp > 0.25 * cramp:
+if sramp > max_ramp * cramp:
     sys.exit(f"FAIL: {label}: the sharp words have {sramp} in-between grey pixels, the classic {cramp}")

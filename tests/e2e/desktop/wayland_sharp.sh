@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# The player's --sharp on a Wayland output of scale 2 (weston, tests/e2e/lib/weston.bash, a
+# 1600x1000 output of 800x500 logical pixels), natively: the picture drawn at the output's
+# device pixels, not at its logical size scaled up by weston. Checked as e2e.desktop.sharp does
+# on X11: the caption words at 11,550 ms lie where the classic picture's lie, with hard edges
+# (a picture of half the size scaled up has a ramp around every glyph). Screenshots are kept
+# with the test's artifacts.
+set -u
+here=$(dirname "$0")
+. "$here/../lib/lib.bash"
+. "$here/../../../scripts/lib.sh"
+. "$e2e_lib/weston.bash"
+build=$(cd "$1" && pwd)
+out="$(artifacts)/wayland"
+mkdir -p "$out"
+work=$(mktemp -d /tmp/demo-wayland-sharp.XXXXXX)
+pid=""
+cleanup() {
+    [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
+    stop_weston
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# --sharp on a scale-2 output, natively: the words at 11,550 ms drawn at the output's pixels.
+start_weston "$work" 2
+target=11550
+tick_scale=0.25  # weston repaints in software: a few frames a second on a loaded machine
+# attempt NAME ARGS...: screenshot when scene time reaches the target; false when the frame on
+# screen may lie outside the words' window.
+attempt() {
+    local name=$1 at stopped range
+    shift
+    DEMO_SHIM_TICK_SCALE=$tick_scale play wayland "$log" "$@"
+    at=$(DEMO_SHIM_TICK_SCALE=$tick_scale wall_at_scene_time "$log" 5000 $target 120) || fail "$name: never reached 5 s of scene time"
+    while [ "$(now_ms)" -lt "$at" ]; do sleep 0.01; done
+    # Stopped while the screenshot is taken: weston keeps the last frame presented.
+    kill -STOP "$pid"
+    stopped=$(now_ms)
+    sleep 0.5  # weston's repaint of that frame
+    weston_shot "$out/scale2_$name.png"
+    kill -CONT "$pid"
+    weston_keys Escape
+    ended "scale 2 $name" Escape
+    range=$(awk -v s="$stopped" '$1 == "frame" && $NF <= s { before = last; last = $3 } END { print before + 0, last + 0 }' "$log")
+    echo "scale 2 $name: frame at t=${range/ / or } ms on screen"
+    [ "${range% *}" -gt 11300 ] && [ "${range#* }" -lt 11700 ]
+}
+# shot NAME ARGS...: attempt, again while the screenshot missed the words.
+shot() {
+    local try
+    for try in 1 2 3; do
+        attempt "$@" && return 0
+        # QUIRK: a slow frame of a loaded machine spans the words' window; printed, tried again.
+        echo "QUIRK: scale 2 $1: try $try missed the words"
+    done
+    fail "scale 2 $1: the screenshots missed the words"
+}
+log="$work/scale2.log"
+shot classic
+shot sharp --sharp
+python3 "$e2e_lib/picture_bars.py" --no-edges "$out/scale2_sharp.png" "scale 2 sharp" || exit 1
+# The classic picture is scaled 2.08 times to the box, its glyph edges ramp over two pixels; the
+# sharp glyphs' own antialiasing ramps over one, and both pictures' trails and grey strokes add
+# the same: seen here 0.70 of the classic's in-between greys drawn at device pixels, 1.04 drawn
+# at the logical size and scaled up by weston.
+python3 "$e2e_lib/caption_words.py" --max-ramp 0.8 "$out/scale2_classic.png" "$out/scale2_sharp.png" \
+    "scale 2, full screen" || exit 1
