@@ -42,6 +42,21 @@ work_folder() {
     trap 'rm -rf "$work"' EXIT
 }
 
+# retry_or_fail WHERE ATTEMPT BUDGET CAUSE FIGURE: after try ATTEMPT (1, 2, ...) of one step
+# of this test (WHERE) failed, true while BUDGET retries allow another, which it reports as one
+# line on stdout and, where the test command names one, in DEMO_RETRY_LOG (it sums them up):
+#   RETRY test=e2e.desktop.sharp where=classic attempt=2 budget=2 cause=frame-outside-words figure="..."
+# attempt is the try about to start; CAUSE one word, FIGURE what was measured. False once the
+# budget is spent: the caller fails then. retries.py writes the same line for Python tests.
+retry_or_fail() {
+    [ "$2" -le "$3" ] || return 1
+    local test line
+    test=$(basename "$(dirname "$0")").$(basename "$0" .sh)
+    line="RETRY test=e2e.$test where=$1 attempt=$(( $2 + 1 )) budget=$3 cause=$4 figure=\"${5//\"/\'}\""
+    echo "$line"
+    [ -z "${DEMO_RETRY_LOG:-}" ] || echo "$line" >>"$DEMO_RETRY_LOG"
+}
+
 artifacts() {
     local dir=${DEMO_TEST_ARTIFACTS:-/tmp/demo-artifacts}
     mkdir -p "$dir"
