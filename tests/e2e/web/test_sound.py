@@ -106,21 +106,32 @@ def record(browser, start, path, seconds, timeout):
                 recorder.wait()
 
 
+def onset_failures(raw):
+    """sound_onsets.py --sample-exact on one recording, its output shown; its FAIL lines."""
+    onsets = os.path.join(os.path.dirname(web_lib.__file__), "sound_onsets.py")
+    found = subprocess.run([sys.executable, onsets, "--sample-exact", raw], capture_output=True, text=True)
+    print(found.stdout, end="")
+    print(found.stderr, end="")
+    failures = [line[len("FAIL: "):] for line in found.stdout.splitlines() if line.startswith("FAIL: ")]
+    return failures or ([] if found.returncode == 0 else [f"sound_onsets.py exit code {found.returncode}"])
+
+
 def check_kicks(raw, must=True):
     """The song's kicks in a recording from the demo's start, as the desktop's sound check finds
     them; when they are off, in the second recording of the same sound, which clears a fault
-    of the first recorder's. False when both are off, unless `must`, which fails the test then."""
-    onsets = os.path.join(os.path.dirname(web_lib.__file__), "sound_onsets.py")
-    if subprocess.run([sys.executable, onsets, "--sample-exact", raw]).returncode == 0:
-        return True
+    of the first recorder's. The failures of the second recording when both are off (empty
+    when the kicks are on the beat), unless `must`, which fails the test then."""
+    if not onset_failures(raw):
+        return []
     second = second_recording(raw)
     print(f"the second recording of the same sound ({second}):")
-    if subprocess.run([sys.executable, onsets, "--sample-exact", second]).returncode == 0:
+    failures = onset_failures(second)
+    if not failures:
         print("the fault is in the first recording only: its recorder's, not the page's")
-        return True
+        return []
     if must:
-        fail(f"the live sound check failed in both recordings ({raw} and {second})")
-    return False
+        fail(f"the live sound check failed in both recordings ({raw} and {second}): {'; '.join(failures)}")
+    return failures
 
 
 def escape_ends_it(browser):
