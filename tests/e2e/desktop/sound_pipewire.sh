@@ -52,7 +52,7 @@ for driver in default pipewire; do
             continue 2
         fi
         retry_or_fail "$driver" "$try" $retries gaps-or-kicks \
-            "$(awk 'sub(/^FAIL: /, "") { printf "%s%s", n++ ? "; " : "", $0 }' "$err.onsets")" || break
+            "$(awk 'sub(/^FAIL: /, "") { printf "%s%s", (n++ ? "; " : ""), $0 }' "$err.onsets")" || break
     done
     failed="$failed $driver"
 done

@@ -48,7 +48,7 @@ shot() {
         import -window "$win" "$out/$1.png" || fail "no screenshot of the window"
         verdict=$(python3 "$bars" $edges "$out/$1.png" "$1" 2>&1) && { echo "$verdict"; return 0; }
         echo "$verdict"
-        verdict=$(awk '{ printf "%s%s", NR > 1 ? "; " : "", $0 }' <<<"$verdict")
+        verdict=$(awk '{ printf "%s%s", (NR > 1 ? "; " : ""), $0 }' <<<"$verdict")
         retry_or_fail "$1" "$try" $shot_retries picture-not-barred "$verdict" ||
             fail "$1: the picture is not 4:3 with black bars"
     done
