@@ -10,7 +10,8 @@ own main-thread work), the longest gap between the page's 10 ms timer ticks, and
 far the audio clock is ahead of the output (currentTime less getOutputTimestamp's contextTime)
 and how far it fell behind the wall clock. Prints figures; never fails on them.
 Run by scripts/bench-webkit.sh, which starts the servers (and the load).
-Usage: PYTHONPATH=tests/e2e/lib:tests/e2e/web /usr/bin/python3 webkit_blocks.py NATIVE_BUILD WEB_BUILD N KEEP_FOLDER"""
+Usage: PYTHONPATH=tests/e2e/lib:tests/e2e/web /usr/bin/python3 webkit_blocks.py NATIVE_BUILD WEB_BUILD N KEEP_FOLDER
+       ... webkit_blocks.py --analyse KEEP_FOLDER   (the sound columns again, for kept recordings)"""
 import contextlib
 import io
 import os
@@ -25,6 +26,8 @@ import test_sound  # noqa: E402
 import web_lib  # noqa: E402
 
 MODES = [("play-fullscreen", "fullscreen"), ("play", "window")]
+TAIL_S = 1      # s: a run of sound shorter than this at a recording's start, then
+TAIL_GAP_S = 0.2  # s of silence, is a page that played before
 # Injected once the page has loaded, before the click: the page's own view of its main thread
 # and its audio clock while it plays.
 WATCH = """
@@ -73,15 +76,37 @@ setInterval(() => {
 """
 
 
-def judge(path):
-    """(gaps over 5 ms after the first second as [(s, ms)], the beat check's failures)."""
-    signal = sound_onsets.read_recording(path)
+def song_head(signal):
+    """Where the song starts: the first sound, past any short run of sound that ends in silence
+    (a page that played before, heard on until it closed; the song has no rest over 5 ms in its
+    first seconds)."""
     head = sound_onsets.first_sound(signal)
+    while head is not None:
+        quiet = 0
+        for i in range(head, min(len(signal), head + TAIL_S * sound_onsets.RATE)):
+            quiet = quiet + 1 if signal[i] == 0 else 0
+            if quiet >= TAIL_GAP_S * sound_onsets.RATE:
+                break
+        else:
+            return head
+        rest = sound_onsets.first_sound(signal[i:])
+        head = None if rest is None else i + rest
+    return None
+
+
+def judge(path):
+    """(gaps over 5 ms after the song's first second as [(s, ms)], the beat check's failures),
+    from the song's start on (song_head)."""
+    signal = sound_onsets.read_recording(path)
+    head = song_head(signal)
     if head is None:
         return [], ["silent"]
     gaps = sound_onsets.gaps_after(signal, head, 1.0)
+    song = path + ".song"
+    with open(path, "rb") as f, open(song, "wb") as out:
+        out.write(f.read()[head:])
     with contextlib.redirect_stdout(io.StringIO()):
-        return gaps, sound_onsets.check(path, sample_exact=True)
+        return gaps, sound_onsets.check(song, sample_exact=True)
 
 
 def playback(browser, server, button, raw):
@@ -99,6 +124,7 @@ def playback(browser, server, button, raw):
     if state["fullscreen"]:
         browser.js("document.exitFullscreen();")
         time.sleep(0.5)
+    test_sound.silence_page(browser)
     return watch, state
 
 
@@ -121,7 +147,32 @@ def cell_gaps(gaps):
     return "-" if not gaps else " ".join(f"{at:.1f}s:{ms:.0f}ms" for at, ms in gaps[:4])
 
 
+def analyse(keep):
+    """The sound columns again for the recordings kept in a folder, and their summary."""
+    print("| # | mode | silences > 5 ms (1st / 2nd recording) | kicks (1st / 2nd) | in both |")
+    print("|---|---|---|---|---|")
+    found = {"fullscreen": [], "window": []}
+    for name in sorted(f for f in os.listdir(keep) if f.endswith(".u8")):
+        raw = os.path.join(keep, name)
+        mode = name[len("play00_"):-len(".u8")]
+        g1, f1 = judge(raw)
+        g2, f2 = judge(test_sound.second_recording(raw))
+        both = bool((g1 or f1) and (g2 or f2))
+        print(f"| {name[4:6]} | {mode} | {cell_gaps(g1)} / {cell_gaps(g2)} | "
+              f"{'ok' if not f1 else 'off'} / {'ok' if not f2 else 'off'} | {'yes' if both else '-'} |")
+        found[mode].append((both, [ms for _, ms in (g1 if len(g1) <= len(g2) else g2)] if both else [],
+                            bool(f1 and f2)))
+    for mode, runs in found.items():
+        lengths = sorted(ms for _, ls, _ in runs for ms in ls)
+        print(f"{mode}: {sum(b for b, _, _ in runs)} of {len(runs)} playbacks with a fault in both recordings "
+              f"(kicks off in both: {sum(k for _, _, k in runs)}); silences in both: {len(lengths)}, "
+              f"median {statistics.median(lengths) if lengths else 0:.0f} ms, longest {max(lengths, default=0):.0f} ms")
+
+
 def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "--analyse":
+        analyse(sys.argv[2])
+        return
     if len(sys.argv) != 5:
         sys.exit(__doc__)
     native_build, web, count, keep = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]

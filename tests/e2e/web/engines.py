@@ -75,6 +75,7 @@ def click_and_record(browser, server, button, name, limit):
             return took
         if not retries.retry_or_fail(name, attempt, RECORD_RETRIES, "kicks-off-beat", "; ".join(off_beat)):
             fail(f"{browser.name}: the kicks of \"{button}\" were off the beat in {attempt} playbacks")
+        test_sound.silence_page(browser)
         attempt += 1
 
 
