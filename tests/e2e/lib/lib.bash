@@ -136,11 +136,9 @@ gl_of() { awk '$1 == "gl" { $1 = ""; sub(/^ /, ""); print; exit }' "$1"; }
 # record_song FILE ERR SECONDS [VAR=value...]: plays the real demo (in a window) with the
 # variables given while PipeWire's null sink's monitor is recorded twice at once: into FILE by
 # parec (through pipewire-pulse) and into FILE.wav by pw-record (PipeWire's own client), until
-# both hold SECONDS of sound or 60 s have passed; the demo's stderr in ERR, and PipeWire's own
+# SECONDS of sound are in or 60 s have passed; the demo's stderr in ERR, and PipeWire's own
 # view of its objects while the demo still plays (pw-dump) in ERR.pw-dump. Ends the demo and
 # the recordings. Needs scripts/lib.sh (start_pipewire, pw_record_sink).
-size_of() { stat -c %s "$1" 2>/dev/null || echo 0; }
-
 record_song() {
     local raw=$1 err=$2 need=$(( 44100 * $3 )) deadline=$(( $(now_ms) + 60000 ))
     shift 3
@@ -149,9 +147,7 @@ record_song() {
     local second=$pw_rec
     env "$@" "$build/demo" --window 2>"$err" &
     local demo=$!
-    # Both recordings: on a loaded machine pw-record's falls seconds behind parec's.
-    until { [ "$(size_of "$raw")" -ge "$need" ] && [ "$(size_of "$raw.wav")" -ge "$need" ]; } ||
-            [ "$(now_ms)" -ge "$deadline" ]; do
+    until [ "$(stat -c %s "$raw")" -ge "$need" ] || [ "$(now_ms)" -ge "$deadline" ]; do
         kill -0 $demo 2>/dev/null || break
         sleep 0.2
     done
