@@ -178,3 +178,15 @@ stop_pipewire() {
     done
     pipewire_pids=()
 }
+
+# retry_summary LOG: the retries the tests took in a run, from the RETRY lines they left in LOG
+# (retry_or_fail in tests/e2e/lib/): none, or a count by test, step and cause, then each line.
+retry_summary() {
+    if [ ! -s "$1" ]; then
+        echo "Retries taken in this run: none"
+        return 0
+    fi
+    echo "Retries taken in this run: $(wc -l <"$1") (each a QUIRK: of its test; the log: $1)"
+    awk '{ print $2, $3, $6 }' "$1" | sort | uniq -c
+    sed 's/^/  /' "$1"
+}

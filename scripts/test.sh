@@ -29,4 +29,12 @@ cleanup() {
 trap cleanup EXIT
 start_servers "$work"
 
-ctest --test-dir "$build" --output-on-failure -j2 "$@"
+# Every retry a test takes leaves a line here, summed up after ctest whatever its verdict, which
+# stays the command's: ctest shows only the failing tests' output.
+export DEMO_RETRY_LOG="$build/artifacts/retries.log"
+mkdir -p "$build/artifacts"
+: >"$DEMO_RETRY_LOG"
+status=0
+ctest --test-dir "$build" --output-on-failure -j2 "$@" || status=$?
+retry_summary "$DEMO_RETRY_LOG"
+exit "$status"

@@ -54,18 +54,28 @@ attempt() {
     # The last two frames logged before the stop (a frame is logged just before its swap).
     local range
     range=$(awk -v s="$stopped" '$1 == "frame" && $NF <= s { before = last; last = $3 } END { print before + 0, last + 0 }' "$log")
-    echo "$name: $(identify -format %wx%h "$dir/sharp_$name.png"), frame at t=${range/ / or } ms on screen"
+    shown="frame at t=${range/ / or } ms on screen"
+    echo "$name: $(identify -format %wx%h "$dir/sharp_$name.png"), $shown"
     [ "${range% *}" -gt 11300 ] && [ "${range#* }" -lt 11700 ]
 }
 
-# shot NAME RESIZE ARGS...: attempt, once more if the screenshot missed the words.
+# QUIRK: on a busy machine a slow frame can still be on screen when the words' 400 ms window
+# has begun or over when it has ended; the screenshot then misses them, and the run is made
+# again within this budget, each retry reported.
+retries=2
+# shot NAME RESIZE ARGS...: attempt, again while the screenshot missed the words.
 shot() {
-    attempt "$@" || attempt "$@" || attempt "$@" || fail "$1: the screenshots missed the words"
+    local try
+    for (( try = 1; ; try++ )); do
+        attempt "$@" && return 0
+        retry_or_fail "$1" "$try" $retries frame-outside-words "$shown" ||
+            fail "$1: the screenshots missed the words in $try runs"
+    done
 }
 
 # The sharp runs' clock at 0.4 times real time: a sharp frame can take a quarter second on a
 # busy machine, and the words stay only 400 ms of scene time. Classic frames are quick: their
-# runs keep real time (the retries cover a busy machine's slow frame).
+# runs keep real time.
 tick_scale=1
 shot classic -
 tick_scale=0.4

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The real demo's sound on PipeWire, as a desktop runs it (pipewire, wireplumber, pipewire-pulse
 # and a null sink, started here and stopped again): with SDL's default backend and with SDL
-# asked for its native PipeWire one, the recording of the sink's monitor holds the song with
-# its kicks on the 360 ms beat (sound_onsets.py judges them as for PulseAudio) and no gap over
-# 5 ms after the song's first second. The driver the demo used is printed.
+# asked for its native PipeWire one, the player's sound reaches PipeWire through pipewire-pulse
+# (SDL's PulseAudio backend, as PipeWire's own object list shows the stream's client), and the
+# recording of the sink's monitor holds the song with its kicks on the 360 ms beat
+# (sound_onsets.py judges them as for PulseAudio) and no gap over 5 ms after the song's first
+# second. The driver the demo reports using is printed beside.
 # Each playback is recorded twice at once, by parec and by pw-record: a fault of the playback is
 # in both recordings, so one clean recording clears it and a fault in one only is its recorder's.
 set -u
@@ -17,29 +19,42 @@ work=$(mktemp -d /tmp/demo-pipewire.XXXXXX)
 trap 'stop_pipewire; rm -rf "$work"' EXIT
 start_pipewire "$work" || fail "PipeWire did not start: $(tail -5 "$work"/pipewire/*.log)"
 
+# QUIRK: a playback through pipewire-pulse on a loaded machine now and then shows one gap of 5
+# to 10 ms or one lost 90 ms block, in both recordings. The playback is made again within this
+# budget, each retry reported so its rate stays in view.
+retries=2
 failed=""
 for driver in default pipewire; do
     raw="$dir/sound_pipewire_$driver.u8"
     err="$dir/sound_pipewire_$driver.stderr"
     vars=(DEMO_AUDIO_STATS=1)
     [ "$driver" = default ] || vars+=(SDL_AUDIODRIVER=$driver)
-    for try in 1 2 3; do
+    for (( try = 1; ; try++ )); do
         record_song "$raw" "$err" 22 "${vars[@]}"
         echo "== SDL driver $driver, recording $try: $(grep -o 'audio stats ([a-z]*)' "$err" | tail -1)"
         grep -q "no audio device" "$err" && fail "$driver: the demo found no audio device: $(cat "$err")"
+        # The native backend's drop-outs on a loaded machine are why the player keeps to the
+        # PulseAudio one (init_audio_driver): its stream must come through pipewire-pulse.
+        streams=$(python3 "$e2e_lib/pw_streams.py" "$err.pw-dump" demo)
+        echo "PipeWire's view of the demo's output streams (client API, name): ${streams:-none}"
+        [ -n "$streams" ] || fail "$driver: PipeWire shows no output stream of the demo ($err.pw-dump)"
+        if grep -qv '^pipewire-pulse ' <<<"$streams"; then
+            fail "$driver: the demo's sound reaches PipeWire other than through pipewire-pulse: $streams"
+        fi
         echo "-- parec:"
         python3 "$e2e_lib/sound_onsets.py" --gaps-after 1 "$raw" && continue 2
         echo "-- pw-record, the same playback:"
-        if python3 "$e2e_lib/sound_onsets.py" --gaps-after 1 "$raw.wav"; then
+        python3 "$e2e_lib/sound_onsets.py" --gaps-after 1 "$raw.wav" >"$err.onsets"
+        ok=$?
+        cat "$err.onsets"
+        if [ $ok = 0 ]; then
             echo "the fault is in parec's recording only: its recorder's, not the player's"
             continue 2
         fi
-        # QUIRK: a recording of pipewire-pulse has shown a single 5 to 10 ms gap or one lost
-        # 90 ms block now and then (once in two playbacks in a row, in a loaded run), never in
-        # 36 recordings at loads up to 5.6 since; a fresh playback is made, up to three. The
-        # native backend's drop-outs, a hundred or more a run, fail all three.
+        retry_or_fail "$driver" "$try" $retries gaps-or-kicks \
+            "$(awk 'sub(/^FAIL: /, "") { printf "%s%s", (n++ ? "; " : ""), $0 }' "$err.onsets")" || break
     done
     failed="$failed $driver"
 done
 [ -z "$failed" ] || fail "sound check failed with SDL driver:$failed (recordings in $dir)"
-echo "PipeWire: song, beat and no gaps with both SDL drivers"
+echo "PipeWire: through pipewire-pulse, song, beat and no gaps with both SDL drivers"

@@ -31,21 +31,27 @@ wait_geometry() {
     done
 }
 # shot NAME: the window's content into NAME.png, checked for the 4:3 picture with its bars.
-# A few tries: the first frames after a resize may not be drawn yet. The swirl fills the
-# picture until the squeeze at 15 s of scene time, which starts after the window appeared;
-# later shots check the bars but not that the picture reaches its edges.
+# The swirl fills the picture until the squeeze at 15 s of scene time, which starts after the
+# window appeared; later shots check the bars but not that the picture reaches its edges.
+# QUIRK: on a busy machine the first frame at a new size can come later than the half second
+# given it, and the screenshot still shows the old one: taken again within this budget, each
+# retry reported.
+shot_retries=4
 shot() {
-    local edges="" try
+    local edges="" try verdict
     if [ $(( $(now_ms) - appeared )) -gt 14000 ]; then
         edges=--no-edges
         echo "note: past the swirl's first 14 s, the picture's edges are not checked"
     fi
-    for try in 1 2 3 4 5; do
+    for (( try = 1; ; try++ )); do
         sleep 0.5
         import -window "$win" "$out/$1.png" || fail "no screenshot of the window"
-        python3 "$bars" $edges "$out/$1.png" "$1" && return 0
+        verdict=$(python3 "$bars" $edges "$out/$1.png" "$1" 2>&1) && { echo "$verdict"; return 0; }
+        echo "$verdict"
+        verdict=$(awk '{ printf "%s%s", (NR > 1 ? "; " : ""), $0 }' <<<"$verdict")
+        retry_or_fail "$1" "$try" $shot_retries picture-not-barred "$verdict" ||
+            fail "$1: the picture is not 4:3 with black bars"
     done
-    fail "$1: the picture is not 4:3 with black bars"
 }
 # cursor_at NAME X Y EXPECTED: the pointer moved to (X, Y) of the screen shows or hides the
 # cursor, within 2 s (the demo follows the pointer once a frame).

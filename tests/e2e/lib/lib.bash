@@ -42,6 +42,21 @@ work_folder() {
     trap 'rm -rf "$work"' EXIT
 }
 
+# retry_or_fail WHERE ATTEMPT BUDGET CAUSE FIGURE: after try ATTEMPT (1, 2, ...) of one step
+# of this test (WHERE) failed, true while BUDGET retries allow another, which it reports as one
+# line on stdout and, where the test command names one, in DEMO_RETRY_LOG (it sums them up):
+#   RETRY test=e2e.desktop.sharp where=classic attempt=2 budget=2 cause=frame-outside-words figure="..."
+# attempt is the try about to start; CAUSE one word, FIGURE what was measured. False once the
+# budget is spent: the caller fails then. retries.py writes the same line for Python tests.
+retry_or_fail() {
+    [ "$2" -le "$3" ] || return 1
+    local test line
+    test=$(basename "$(dirname "$0")").$(basename "$0" .sh)
+    line="RETRY test=e2e.$test where=$1 attempt=$(( $2 + 1 )) budget=$3 cause=$4 figure=\"${5//\"/\'}\""
+    echo "$line"
+    [ -z "${DEMO_RETRY_LOG:-}" ] || echo "$line" >>"$DEMO_RETRY_LOG"
+}
+
 artifacts() {
     local dir=${DEMO_TEST_ARTIFACTS:-/tmp/demo-artifacts}
     mkdir -p "$dir"
@@ -121,8 +136,9 @@ gl_of() { awk '$1 == "gl" { $1 = ""; sub(/^ /, ""); print; exit }' "$1"; }
 # record_song FILE ERR SECONDS [VAR=value...]: plays the real demo (in a window) with the
 # variables given while PipeWire's null sink's monitor is recorded twice at once: into FILE by
 # parec (through pipewire-pulse) and into FILE.wav by pw-record (PipeWire's own client), until
-# SECONDS of sound are in or 60 s have passed; the demo's stderr in ERR. Ends the demo and the
-# recordings. Needs scripts/lib.sh (start_pipewire, pw_record_sink).
+# SECONDS of sound are in or 60 s have passed; the demo's stderr in ERR, and PipeWire's own
+# view of its objects while the demo still plays (pw-dump) in ERR.pw-dump. Ends the demo and
+# the recordings. Needs scripts/lib.sh (start_pipewire, pw_record_sink).
 record_song() {
     local raw=$1 err=$2 need=$(( 44100 * $3 )) deadline=$(( $(now_ms) + 60000 ))
     shift 3
@@ -135,6 +151,7 @@ record_song() {
         kill -0 $demo 2>/dev/null || break
         sleep 0.2
     done
+    pw-dump >"$err.pw-dump" 2>/dev/null
     kill $rec $second $demo 2>/dev/null
     wait $rec $second $demo 2>/dev/null
 }

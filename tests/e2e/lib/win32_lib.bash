@@ -89,20 +89,25 @@ win32_wine_setup() {
 # pid and returns once its window shows (or it ended, or 60 s passed: the caller judges). Wine's
 # display driver comes from its desktop process, which a loaded machine can start too late for
 # the first window: Wine then says "no driver could be loaded" and the program has no window.
-# That is Wine's start-up, not the demo's, so the program is started afresh, twice at most.
+# QUIRK: that is Wine's start-up, not the demo's; the program is started afresh within this
+# budget, each retry reported.
+win32_start_retries=2
 win32_start() {
-    local try deadline
-    for try in 1 2 3; do
+    local try started deadline
+    for (( try = 1; ; try++ )); do
         "$WINE_LOADER" "$DEMO_EXE" >"$1" 2>"$2" &
         pid=$!
-        deadline=$(( $(now_ms) + 60000 ))
+        started=$(now_ms)
+        deadline=$(( started + 60000 ))
         while kill -0 $pid 2>/dev/null && [ "$(now_ms)" -lt "$deadline" ]; do
             xdotool search --onlyvisible --classname '^demo\.exe$' >/dev/null 2>&1 && return 0
             sleep 0.05
         done
         kill -0 $pid 2>/dev/null && return 0
         grep -q 'nodrv_CreateWindow' "$2" || return 0
-        echo "Wine had no display driver for the window (its desktop started late): starting again"
+        retry_or_fail wine-start "$try" $win32_start_retries wine-no-display-driver \
+            "ended after $(( $(now_ms) - started )) ms without a window, nodrv_CreateWindow in its trace" ||
+            fail "Wine had no display driver for the window in $try starts"
         wait $pid 2>/dev/null
         wineserver -k 2>/dev/null
         wineserver -w 2>/dev/null

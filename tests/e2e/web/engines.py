@@ -24,6 +24,7 @@ import time
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
+import retries  # noqa: E402
 import test_pictures  # noqa: E402
 import test_sound  # noqa: E402
 import web_lib  # noqa: E402
@@ -57,26 +58,27 @@ def running_time(browser, limit):
     return None
 
 
+# QUIRK: a browser's own playback (WebKit's above all) now and then loses a block on this loaded
+# 2-core machine: a run of silence, or 90 ms of the song skipped, in both recordings at once,
+# which puts the kicks off the beat: the playback's fault, not a recorder's. The playback is
+# made again on a fresh page within this budget, each retry reported so its rate stays in view.
+RECORD_RETRIES = 2
+
+
 def click_and_record(browser, server, button, name, limit):
     """Opens a fresh page, clicks `button` once the recorder runs, records the song and checks
     its kicks; returns the seconds the context took to run.
     The sound is recorded twice at once (test_sound.record), so a recorder's own loss is told
-    from the page's.
-    QUIRK: on this 2-core machine a live recording now and then has a lost block in it (a single
-    90 ms gap, seen once in WebKit with nothing else running; once two windowed recordings in a
-    row, with no silence in them, in a full run that passed twice alone right after; three
-    fullscreen playbacks in a row in WebKit, up to 331 ms of silence, before the sound server
-    ran above WebKit's own real-time threads; since, in five runs, one fullscreen playback lost
-    6.6 ms and two windowed ones in a row a 90 ms block, each in both recordings, so in WebKit's
-    playback), which puts the kicks off the beat; a playback whose kicks are off in both
-    recordings is made again on a fresh page, up to three in all, and fails only when all three
-    are off."""
-    for attempt in (1, 2, 3):
-        took, kicks_on_beat = record_once(browser, server, button, name, limit, must=attempt == 3)
-        if kicks_on_beat:
+    from the page's."""
+    attempt = 1
+    while True:
+        took, off_beat = record_once(browser, server, button, name, limit, must=attempt > RECORD_RETRIES)
+        if not off_beat:
             return took
-        print(f"{browser.name}: the kicks of \"{button}\" were off the beat; recorded once more")
-    return took
+        if not retries.retry_or_fail(name, attempt, RECORD_RETRIES, "kicks-off-beat", "; ".join(off_beat)):
+            fail(f"{browser.name}: the kicks of \"{button}\" were off the beat in {attempt} playbacks")
+        test_sound.silence_page(browser)
+        attempt += 1
 
 
 def record_once(browser, server, button, name, limit, must):

@@ -11,6 +11,7 @@ import glob
 import os
 import subprocess
 import sys
+import threading
 import time
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
@@ -51,31 +52,70 @@ AUDIO_THREADS = ("GraphRunner", "AudioIP~allback", "AudioWorklet", "webaudioSrc"
 BROWSER_PROCESSES = ("firefox", "Web Content", "Utility Process", "WebKit", "MiniBrowser")
 # Above the round-robin 5 that WebKit, run as root, gives its own main and event threads: at
 # the same level the page's busy main thread takes turns of 100 ms with the audio.
-AUDIO_PRIORITY = "10"
+AUDIO_PRIORITY = 10
+SERVICE_PRIORITY = 5  # every thread of Chromium's audio service
+RAISE_EVERY_S = 0.2
 
 
-def raise_audio_service():
+def raise_audio_service(raised):
     """Real-time scheduling for the browser's audio threads, where allowed, as the test command
     gives the sound server: on a desktop the browser gets it through the system's real-time
-    broker; here nothing would, and a loaded machine starves its output into dropouts."""
-    found = subprocess.run(["pgrep", "-f", AUDIO_PROCESS], capture_output=True, text=True)
-    for pid in found.stdout.split():
-        subprocess.run(["chrt", "-r", "-a", "-p", "5", pid], capture_output=True)
-    for task in glob.glob("/proc/[0-9]*/task/[0-9]*"):
+    broker; here nothing would, and a loaded machine starves its output into dropouts. Threads
+    in `raised` (ids) are left alone; those raised now are added."""
+    for folder in glob.glob("/proc/[0-9]*"):
         try:
-            with open(os.path.join(task, "comm")) as f:
-                name = f.read().strip()
-            with open(os.path.join(task, "..", "..", "comm")) as f:
+            with open(os.path.join(folder, "comm")) as f:
                 process = f.read().strip()
+            audio_service = False
+            if process.startswith("chromium"):
+                with open(os.path.join(folder, "cmdline"), "rb") as f:
+                    audio_service = AUDIO_PROCESS.encode() in f.read()
+            elif not any(p in process for p in BROWSER_PROCESSES):
+                continue
+            tasks = os.listdir(os.path.join(folder, "task"))
         except OSError:
             continue
-        if any(n in name for n in AUDIO_THREADS) and any(p in process for p in BROWSER_PROCESSES):
-            subprocess.run(["chrt", "-r", "-p", AUDIO_PRIORITY, os.path.basename(task)], capture_output=True)
+        for tid in map(int, tasks):
+            if tid in raised:
+                continue
+            if not audio_service:
+                try:
+                    with open(os.path.join(folder, "task", str(tid), "comm")) as f:
+                        name = f.read().strip()
+                except OSError:
+                    continue
+                if not any(n in name for n in AUDIO_THREADS):
+                    continue
+            try:
+                os.sched_setscheduler(tid, os.SCHED_RR, os.sched_param(SERVICE_PRIORITY if audio_service else AUDIO_PRIORITY))
+            except OSError:
+                pass
+            raised.add(tid)
+
+
+def keep_raising_audio(stop):
+    """raise_audio_service every RAISE_EVERY_S until `stop` is set: a page's audio threads come
+    one by one (its output at the click, its worklet once the module is added), and the song
+    plays from the demo's start-up on, while the page is busiest."""
+    raised = set()
+    while True:
+        raise_audio_service(raised)
+        if stop.wait(RAISE_EVERY_S):
+            return
 
 
 def second_recording(path):
     """Where record() puts its second recording of the same sound."""
     return path + ".second"
+
+
+def silence_page(browser):
+    """Ends a page that still plays (its context suspended, then a blank page): a page left
+    playing sounds on for up to half a second after the next page is opened, and a recording
+    that begins with it takes that for the song's start."""
+    browser.js("if (window.demoPage && window.demoPage.context) window.demoPage.context.suspend();")
+    browser.open("about:blank")
+    time.sleep(0.5)
 
 
 def record(browser, start, path, seconds, timeout):
@@ -87,13 +127,15 @@ def record(browser, start, path, seconds, timeout):
     with open(path, "wb") as out, open(second_recording(path), "wb") as second:
         command = ["parec", "-d", "nul.monitor", "--format=u8", "--channels=1", "--rate=44100", "--raw"]
         recorders = [subprocess.Popen(command, stdout=out), subprocess.Popen(command, stdout=second)]
+        stop = threading.Event()
+        raiser = threading.Thread(target=keep_raising_audio, args=(stop,), daemon=True)
+        raiser.start()
         try:
             start()
             deadline = time.time() + 30
             # The music starts in the demo's start-up, just before its first frame.
             while not browser.js("return window.demoPage.frames > 0;") and time.time() < deadline:
                 time.sleep(0.05)
-            raise_audio_service()  # the page's audio output exists once the demo plays
             wanted = os.path.getsize(path) + seconds * 44100
             deadline = time.time() + timeout
             while os.path.getsize(path) < wanted and time.time() < deadline:
@@ -101,26 +143,39 @@ def record(browser, start, path, seconds, timeout):
                     break
                 time.sleep(0.2)
         finally:
+            stop.set()
+            raiser.join()
             for recorder in recorders:
                 recorder.terminate()
                 recorder.wait()
 
 
+def onset_failures(raw):
+    """sound_onsets.py --sample-exact on one recording, its output shown; its FAIL lines."""
+    onsets = os.path.join(os.path.dirname(web_lib.__file__), "sound_onsets.py")
+    found = subprocess.run([sys.executable, onsets, "--sample-exact", raw], capture_output=True, text=True)
+    print(found.stdout, end="")
+    print(found.stderr, end="")
+    failures = [line[len("FAIL: "):] for line in found.stdout.splitlines() if line.startswith("FAIL: ")]
+    return failures or ([] if found.returncode == 0 else [f"sound_onsets.py exit code {found.returncode}"])
+
+
 def check_kicks(raw, must=True):
     """The song's kicks in a recording from the demo's start, as the desktop's sound check finds
     them; when they are off, in the second recording of the same sound, which clears a fault
-    of the first recorder's. False when both are off, unless `must`, which fails the test then."""
-    onsets = os.path.join(os.path.dirname(web_lib.__file__), "sound_onsets.py")
-    if subprocess.run([sys.executable, onsets, "--sample-exact", raw]).returncode == 0:
-        return True
+    of the first recorder's. The failures of the second recording when both are off (empty
+    when the kicks are on the beat), unless `must`, which fails the test then."""
+    if not onset_failures(raw):
+        return []
     second = second_recording(raw)
     print(f"the second recording of the same sound ({second}):")
-    if subprocess.run([sys.executable, onsets, "--sample-exact", second]).returncode == 0:
+    failures = onset_failures(second)
+    if not failures:
         print("the fault is in the first recording only: its recorder's, not the page's")
-        return True
+        return []
     if must:
-        fail(f"the live sound check failed in both recordings ({raw} and {second})")
-    return False
+        fail(f"the live sound check failed in both recordings ({raw} and {second}): {'; '.join(failures)}")
+    return failures
 
 
 def escape_ends_it(browser):

@@ -31,15 +31,17 @@ escape_during_start_up() {
     wait_pid_ms $pid 1000
 }
 escape_during_start_up
-# QUIRK: once, in a loaded run of every test, Wine's own Unix side died of SIGSEGV (code 139, not
-# the code a Windows-side fault gives) as the process ended right after start-up, and passed
-# six runs in a row afterwards; that is Wine's exit, not the demo's, so the run is made once more.
-if [ "$rc" = 139 ]; then
-    echo "Wine's loader died of SIGSEGV at the exit (code 139): running once more"
+# QUIRK: Wine's own Unix side can die of SIGSEGV (code 139, not the code a Windows-side fault
+# gives) as the process ends right after start-up: Wine's exit, not the demo's. The run is made
+# again within this budget, each retry reported.
+retries=1
+for (( try = 1; ; try++ )); do
+    [ "$rc" = 139 ] || break
+    retry_or_fail escape-in-start-up "$try" $retries wine-exit-sigsegv "exit code 139" || break
     win32_end $pid
     win32_start "$out/stdout.log" "$log"
     escape_during_start_up
-fi
+done
 [ "$rc" = timeout ] && fail "still running 30 s after an Escape tap during start-up"
 [ "$rc" = 0 ] || fail "exit code $rc"
 grep -q 'wglSwapBuffers' "$log" && fail "a frame was presented although Escape came during start-up"
@@ -51,7 +53,7 @@ expect() {
 }
 z='0+'  # a null pointer or handle, 8 or 16 digits
 
-# Display and window (Part of start-up before the sound).
+# Display and window (the start-up before the sound).
 expect "mode switch with CDS_FULLSCREEN" "NtUserChangeDisplaySettings \(null\) 0x[0-9a-f]+ \(nil\) 0x4 \(nil\)"
 expect "popup window" "WIN_CreateWindowEx \"EDIT\" L\"EDIT\" ex=00000000 style=90000000 0,0 640x480 parent=$z menu=$z inst=$z params=$z"
 
