@@ -28,27 +28,30 @@ cleanup() {
 trap cleanup EXIT
 
 # shot_full WAY NAME: the output shows the 4:3 picture with black bars (its edges reached while
-# the swirl fills the picture, in its first 14 s of scene time). A few tries, since weston's
-# software repaint may still show the frame before the last change.
+# the swirl fills the picture, in its first 14 s of scene time).
+# QUIRK: weston's software repaint may still show the frame before the last change, so a
+# screenshot is taken again, up to shot_retries times, each retry reported.
+shot_retries=4
 shot_full() {
-    local edges="" try t
-    for try in 1 2 3 4 5; do
+    local edges="" try t verdict
+    for (( try = 1; ; try++ )); do
         sleep 1
         t=$(awk '$1 == "frame" { t = $3 } END { print t + 0 }' "$log" 2>/dev/null || echo 0)
         [ "$t" -gt 14000 ] && edges=--no-edges
         weston_shot "$out/$1_$2.png" || fail "no screenshot of weston's output"
-        python3 "$e2e_lib/picture_bars.py" $edges "$out/$1_$2.png" "$1 $2" && return 0
-        # QUIRK: a repaint behind the player's own change; printed, tried again.
-        echo "QUIRK: $1 $2: try $try did not show the full-screen picture yet"
+        verdict=$(python3 "$e2e_lib/picture_bars.py" $edges "$out/$1_$2.png" "$1 $2" 2>&1) && { echo "$verdict"; return 0; }
+        echo "$verdict"
+        verdict=$(awk '{ printf "%s%s", (NR > 1 ? "; " : ""), $0 }' <<<"$verdict")
+        retry_or_fail "$1-$2" "$try" $shot_retries picture-not-barred "$verdict" ||
+            fail "$1 $2: not the 4:3 picture full screen"
     done
-    fail "$1 $2: not the 4:3 picture full screen"
 }
 
 # shot_window WAY NAME: the output shows the desktop beside a window: most of the bars' area
 # (the sides of the output outside its 4:3 middle) is lit by weston's desktop.
 shot_window() {
     local try share
-    for try in 1 2 3 4 5; do
+    for (( try = 1; ; try++ )); do
         sleep 1
         weston_shot "$out/$1_$2.png" || fail "no screenshot of weston's output"
         share=$(convert "$out/$1_$2.png" \( -clone 0 -crop 130x1000+0+0 +repage \) \
@@ -56,9 +59,10 @@ shot_window() {
             -colorspace HSB -channel B -separate -threshold 7% -format '%[fx:mean]' info:)
         echo "$1 $2: ${share} of the sides lit"
         awk -v s="$share" 'BEGIN { exit !(s > 0.3) }' && return 0
-        echo "QUIRK: $1 $2: try $try did not show the window yet"
+        # QUIRK: the same late repaint as in shot_full.
+        retry_or_fail "$1-$2" "$try" $shot_retries no-window "$share of the sides lit" ||
+            fail "$1 $2: the output does not show a window on the desktop"
     done
-    fail "$1 $2: the output does not show a window on the desktop"
 }
 
 for way in wayland xwayland; do

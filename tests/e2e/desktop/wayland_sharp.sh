@@ -47,14 +47,15 @@ attempt() {
     [ "${range% *}" -gt 11300 ] && [ "${range#* }" -lt 11700 ]
 }
 # shot NAME ARGS...: attempt, again while the screenshot missed the words.
+# QUIRK: a slow frame of a loaded machine can span the words' window; a fresh run is made, up to
+# twice, each reported.
 shot() {
     local try
-    for try in 1 2 3; do
+    for (( try = 1; ; try++ )); do
         attempt "$@" && return 0
-        # QUIRK: a slow frame of a loaded machine spans the words' window; printed, tried again.
-        echo "QUIRK: scale 2 $1: try $try missed the words"
+        retry_or_fail "$1" "$try" 2 frame-outside-words "screenshot missed the words" ||
+            fail "scale 2 $1: the screenshots missed the words"
     done
-    fail "scale 2 $1: the screenshots missed the words"
 }
 log="$work/scale2.log"
 shot classic
