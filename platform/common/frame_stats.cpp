@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/common/picture_size.h"
 #include "runtime/runtime.h"
 
 namespace frame_stats {
@@ -31,12 +32,14 @@ struct Group {
     uint32_t bins[kBins];
     uint32_t frames;
     double total_ms;
+    uint32_t sizes[picture_size::kMaxSteps + 1];  // frames by picture height, in steps of 3 rows
 };
 
 bool keeping;
 Group groups[kGroups];
 std::chrono::steady_clock::time_point previous;
 bool have_previous;
+int drawn_steps = platform::kPictureHeight / picture_size::kStepHeight;
 
 int group(uint32_t t) {
     for (int i = 0; i < kSceneCount; ++i)
@@ -70,21 +73,41 @@ void add(Group& g, float ms) {
     ++g.bins[bin_of(ms)];
     ++g.frames;
     g.total_ms += double(ms);
+    ++g.sizes[drawn_steps];
+}
+
+// The median and the smallest picture's height in steps.
+void sizes_of(const Group& g, int* median, int* smallest) {
+    *smallest = -1;
+    uint32_t seen = 0;
+    for (int s = 0; s <= picture_size::kMaxSteps; ++s) {
+        if (g.sizes[s] == 0) continue;
+        if (*smallest < 0) *smallest = s;
+        seen += g.sizes[s];
+        if (2 * seen >= g.frames) {
+            *median = s;
+            return;
+        }
+    }
 }
 
 // Straight to the file: stdio's first use of stdout would allocate its buffer, and the demo
 // makes no heap allocation after its first frame.
 template <typename... Args>
 void print_line(const char* format, Args... args) {
-    char line[160];
+    char line[200];
     const int n = std::snprintf(line, sizeof line, format, args...);
     if (n > 0) (void)!write(STDOUT_FILENO, line, std::min(size_t(n), sizeof line - 1));
 }
 
 void print_group(const char* name, const Group& g) {
     if (g.frames == 0) return;
-    print_line("frame stats: %-17s %7u frames %8.1f frames/s  median %7.2f ms  99th %7.2f ms\n", name, g.frames,
-               g.total_ms > 0 ? g.frames * 1000.0 / g.total_ms : 0.0, quantile(g, 0.5), quantile(g, 0.99));
+    int median = 0, smallest = 0;
+    sizes_of(g, &median, &smallest);
+    const picture_size::Size m = picture_size::size_of(median), s = picture_size::size_of(smallest);
+    print_line("frame stats: %-17s %7u frames %8.1f frames/s  median %7.2f ms  99th %7.2f ms  picture %dx%d, smallest %dx%d\n",
+               name, g.frames, g.total_ms > 0 ? g.frames * 1000.0 / g.total_ms : 0.0, quantile(g, 0.5),
+               quantile(g, 0.99), m.width, m.height, s.width, s.height);
 }
 
 }  // namespace
@@ -92,6 +115,10 @@ void print_group(const char* name, const Group& g) {
 void start() {
     const char* v = std::getenv("DEMO_FRAME_STATS");
     keeping = v != nullptr && std::strcmp(v, "1") == 0;
+}
+
+void drawn_at(int, int height) {
+    drawn_steps = std::clamp(height / picture_size::kStepHeight, 0, picture_size::kMaxSteps);
 }
 
 void presented(uint32_t t) {

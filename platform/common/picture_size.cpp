@@ -103,6 +103,11 @@ Controller controller;
 int box = kClassicSteps;
 Size drawn = {platform::kPictureWidth, platform::kPictureHeight};
 
+void compile_glyphs() {
+    glfixed::forget_bitmaps();
+    font_glyphs::compile_lists_again();
+}
+
 // Everything that depends on the picture's size follows it: the target's drawn part (with the
 // picture so far scaled into it) and the caption glyphs, which are pixels of the picture.
 bool apply(Size size) {
@@ -117,10 +122,11 @@ bool apply(Size size) {
     glfixed::flush();  // what the layer still holds belongs to the picture being scaled
     offscreen::set_view(size.width, size.height);
     drawn = size;
-    if (font_glyphs::set_scale(double(size.height) / platform::kPictureHeight)) {
-        glfixed::forget_bitmaps();
-        font_glyphs::compile_lists_again();
-    }
+    // The glyphs are rasterized for the new size when a caption is next drawn, not now: most
+    // changes come between captions and cost no glyph at all.
+    if (font_glyphs::set_scale(double(size.height) / platform::kPictureHeight) &&
+        !glfixed::before_next_call_lists(compile_glyphs))
+        compile_glyphs();
     return true;
 }
 

@@ -57,6 +57,7 @@ struct Lists {
 Lists store = {{}, 0, {}, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 uint8_t bitmap_bytes[kUploadBytes];
 double bitmap_scale = 1.0;  // set_bitmap_scale
+void (*before_lists)();     // before_next_call_lists
 
 int atlas_rows_for(double scale) { return int(kClassicAtlasRows * scale * scale + 0.5); }
 
@@ -194,6 +195,12 @@ void forget_bitmaps() {
     store.shelf_x = store.shelf_y = store.shelf_height = 0;
 }
 
+bool before_next_call_lists(void (*hook)()) {
+    if (store.atlas == 0) return false;
+    before_lists = hook;
+    return true;
+}
+
 void set_bitmap_scale(double scale) {
     bitmap_scale = scale > 1.0 ? scale : 1.0;
     // Too small an atlas for that scale is made again (at the next bitmap) after the next
@@ -250,6 +257,11 @@ bool record_in_list(int op, GLenum value) {
 void list_base(GLuint base) { store.base = base; }
 
 void call_list(GLuint name) {
+    if (before_lists != nullptr) {
+        void (*const hook)() = before_lists;
+        before_lists = nullptr;
+        hook();
+    }
     if (name == 0 || name >= kMaxLists || name >= store.next_name) {
         ++counters.list_names_dropped;
         return;
@@ -291,6 +303,7 @@ void raster_pos(float x, float y) {
 }
 
 void reset_lists() {
+    before_lists = nullptr;
     forget_bitmaps();
     store.next_name = 1;
     store.base = 0;

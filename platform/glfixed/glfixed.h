@@ -56,6 +56,11 @@ void flush();
 // when the layer is not active (legacy GL replaces a list that is compiled again).
 void forget_bitmaps();
 
+// Has `hook` called once, at the next glCallList or glCallLists, before that list runs: a host
+// whose picture changed size compiles its bitmaps for the new size there, and only when a frame
+// draws them. False when the layer is not active (the host then compiles them at once).
+bool before_next_call_lists(void (*hook)());
+
 // The largest scale, from the 640 x 480 picture, that the host will compile bitmaps for (1
 // until set): the glyph atlas is made for bitmaps that much larger each way. Set before the
 // first bitmap, or before forget_bitmaps when it grows (the atlas is then made again).

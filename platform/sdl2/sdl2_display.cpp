@@ -295,6 +295,7 @@ void present(DeviceContext) {
     const float cost_ms = presented_before ? std::chrono::duration<float, std::milli>(now - last_present).count() : 0.0f;
     last_present = now;
     presented_before = true;
+    frame_stats::drawn_at(picture_size::current().width, picture_size::current().height);
     frame_stats::presented(scene_time);
     // A sharp picture follows its box, and the adaptive one the frames' cost; the next frame is
     // drawn at the size this gives.
