@@ -77,9 +77,10 @@ int main(int argc, char** argv) {
     std::vector<int> sizes;
     for (int k = 0; k <= 7; ++k) sizes.push_back(floor + (box - floor) * k / 7);
 
-    std::printf("budget %.1f ms, box %dx%d; p99 frame time (ms) at each fixed size\n", double(budget), 4 * box, 3 * box);
+    std::printf("budget %.1f ms, box %dx%d; 99th percentile / median frame time (ms) at each fixed size\n",
+                double(budget), 4 * box, 3 * box);
     std::printf("%-18s", "scene");
-    for (int s : sizes) std::printf(" %9dx%-4d", 4 * s, 3 * s);
+    for (int s : sizes) std::printf(" %11dx%-4d", 4 * s, 3 * s);
     std::printf(" %12s %22s\n", "largest fit", "controller median/min");
     for (const Window& scene : scene_windows::kScenes) {
         std::printf("%-18s", scene.name);
@@ -88,7 +89,7 @@ int main(int argc, char** argv) {
             const std::vector<float> costs = play(scene, seconds, [s](float) { return s; }, nullptr);
             const float p99 = quantile(costs, 0.99);
             if (p99 <= budget) fit = s;
-            std::printf(" %14.1f", double(p99));
+            std::printf(" %8.1f/%-7.1f", double(p99), double(quantile(costs, 0.5)));
             std::fflush(stdout);
         }
         picture_size::Controller controller;
