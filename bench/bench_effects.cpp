@@ -12,14 +12,11 @@
 #include <cstring>
 #include <ctime>
 
-#include "bench/scene_windows.h"
 #include "platform/gl.h"
 #include "platform/headless/headless.h"
 #include "runtime/runtime.h"
 
 namespace {
-
-using scene_windows::Window;
 
 double cpu_seconds() {
     timespec ts;
@@ -33,9 +30,9 @@ struct Figures {
 };
 
 // Frames 10 ms apart inside the window, back to its first frame when they reach its end.
-Figures measure(const Window& scene, double seconds) {
+Figures measure(const TimedWindow& scene, double seconds) {
     using clock = std::chrono::steady_clock;
-    const uint32_t first = scene.from + 10;
+    const uint32_t first = uint32_t(scene.span.after) + 10;
     uint32_t t = first;
     for (int i = 0; i < 5; ++i) render_frame(t + 10 * uint32_t(i));  // warm-up
     glFinish();
@@ -48,7 +45,7 @@ Figures measure(const Window& scene, double seconds) {
         glFinish();
         ++frames;
         t += 10;
-        if (t >= scene.to) t = first;
+        if (t >= scene.span.before) t = first;
         elapsed = std::chrono::duration<double>(clock::now() - begin).count();
     }
     return {frames / elapsed, 1000.0 * (cpu_seconds() - cpu_begin) / frames};
@@ -68,9 +65,9 @@ int main(int argc, char** argv) {
     start_up();
     Figures empty{};
     std::printf("%-18s %8s %7s %12s %7s\n", "scene", "fps", "ratio", "cpu ms/frame", "ratio");
-    Window scenes[1 + scene_windows::kSceneCount] = {scene_windows::kEmpty};
-    for (int i = 0; i < scene_windows::kSceneCount; ++i) scenes[1 + i] = scene_windows::kScenes[i];
-    for (const Window& scene : scenes) {
+    TimedWindow scenes[1 + kTimedWindowCount] = {kEmptyWindow};
+    for (int i = 0; i < kTimedWindowCount; ++i) scenes[1 + i] = kTimedWindows[i];
+    for (const TimedWindow& scene : scenes) {
         if (argc > 2 && empty.fps != 0.0 && std::strcmp(argv[2], scene.name) != 0) continue;
         const Figures f = measure(scene, seconds);
         if (empty.fps == 0.0) empty = f;

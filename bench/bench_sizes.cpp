@@ -14,15 +14,14 @@
 #include <cstring>
 #include <vector>
 
-#include "bench/scene_windows.h"
 #include "platform/common/picture_size.h"
 #include "platform/gl.h"
 #include "platform/headless/headless.h"
 #include "runtime/runtime.h"
+#include "runtime/timeline.h"
 
 namespace {
 
-using scene_windows::Window;
 using clock_type = std::chrono::steady_clock;
 
 float quantile(std::vector<float> v, double q) {
@@ -35,8 +34,8 @@ float quantile(std::vector<float> v, double q) {
 // Frames 10 ms apart inside the window, back to its first frame when they reach its end; the
 // size for each frame from `choose` (given the last frame's cost), frame times collected.
 template <typename Choose>
-std::vector<float> play(const Window& scene, double seconds, Choose choose, std::vector<int>* steps_used) {
-    const uint32_t first = scene.from + 10;
+std::vector<float> play(const TimedWindow& scene, double seconds, Choose choose, std::vector<int>* steps_used) {
+    const uint32_t first = uint32_t(scene.span.after) + 10;
     uint32_t t = first;
     std::vector<float> costs;
     float last = 0.0f;
@@ -53,7 +52,7 @@ std::vector<float> play(const Window& scene, double seconds, Choose choose, std:
         costs.push_back(last);
         if (steps_used != nullptr) steps_used->push_back(steps);
         t += 10;
-        if (t >= scene.to) t = first;
+        if (t >= scene.span.before) t = first;
     }
     return costs;
 }
@@ -82,7 +81,7 @@ int main(int argc, char** argv) {
     std::printf("%-18s", "scene");
     for (int s : sizes) std::printf(" %11dx%-4d", 4 * s, 3 * s);
     std::printf(" %12s %22s\n", "largest fit", "controller median/min");
-    for (const Window& scene : scene_windows::kScenes) {
+    for (const TimedWindow& scene : kTimedWindows) {
         std::printf("%-18s", scene.name);
         int fit = 0;
         for (int s : sizes) {

@@ -19,7 +19,7 @@ CLICK_RUNS = 3
 
 
 def scene_windows(native_build):
-    """The timed scene windows (bench/scene_windows.h) as web_reference gives them: (name, from, to)."""
+    """The timed scene windows (runtime/timeline.h) as web_reference gives them: (name, from, to)."""
     lines = subprocess.run([os.path.join(native_build, "tests", "web_reference"), "windows"], check=True,
                            capture_output=True, text=True).stdout.splitlines()
     return [(name, int(start), int(end)) for name, start, end in (line.split("\t") for line in lines)]

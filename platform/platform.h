@@ -11,7 +11,8 @@
 
 namespace platform {
 
-// The picture every backend shows, in pixels.
+// The classic picture every backend can show, in pixels; a sharp one is larger, of the same
+// 4:3 shape.
 constexpr int kPictureWidth = 640;
 constexpr int kPictureHeight = 480;
 // Samples per second of the demo's sound format; software mixers open their device at it.
@@ -43,13 +44,18 @@ WindowHandle create_window();
 DeviceContext get_device_context(WindowHandle window);
 // Chooses and sets a double-buffered RGBA pixel format with 32 colour and 32 depth bits.
 void set_pixel_format(DeviceContext dc);
-// Creates the GL context and makes it current on this thread, with a 640 x 480 viewport
-// covering the whole picture: a legacy (compatibility) context, or one the fixed-function
-// layer (platform/glfixed) draws the demo's OpenGL 1.1 calls on.
+// Creates the GL context and makes it current on this thread, with a viewport covering the
+// whole picture (640 x 480, or the size of a sharp picture): a legacy (compatibility) context,
+// or one the fixed-function layer (platform/glfixed) draws the demo's OpenGL 1.1 calls on.
 void create_gl_context(DeviceContext dc);
+// What a finished frame shows, for a backend that keeps figures about its frames.
+struct Frame {
+    uint32_t scene_time;  // ms
+    const char* scene;    // the scene the script drew, null between scenes
+};
 // Shows the finished frame. The picture stays in the drawing target afterwards (copy
 // behaviour), so the next frame's fade darkens this one.
-void present(DeviceContext dc);
+void present(DeviceContext dc, const Frame& frame);
 // Milliseconds since an arbitrary origin, wrapping modulo 2^32.
 uint32_t tick_count();
 // True while Escape is held or the window was asked to close. Pumps the platform's events.

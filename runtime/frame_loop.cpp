@@ -53,14 +53,6 @@ void draw_fade_quad() {
     glEnd();
 }
 
-bool in_window(uint32_t t, uint32_t start, uint32_t end) { return start < t && t < end; }
-
-bool in_swarm_span(uint32_t t) {
-    for (const SceneSpan& s : kSwarmSpans)
-        if (in_window(t, s.from, s.to)) return true;
-    return false;
-}
-
 }  // namespace
 
 float tube_offset(uint32_t t) {
@@ -70,51 +62,60 @@ float tube_offset(uint32_t t) {
 
 float coil_angle(uint32_t t) { return float(100.0 * std::sin(double(kCoilRockRate) * double(t))); }
 
+void step_particle_backdrop(uint32_t t, const ScriptRow&) {
+    glBlendFunc(GL_ONE, GL_ONE);  // additive dots; blending is still on from the fade
+    glDisable(GL_DEPTH_TEST);
+    bind_texture_slot(1);
+    draw_particle_backdrop(t);
+}
+
+void step_lit_scene_state(uint32_t, const ScriptRow&) {
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_LIGHTING);
+    glDisable(GL_BLEND);
+    bind_texture_slot(0);
+}
+
+void step_first_zoom(uint32_t t, const ScriptRow& row) {  // squeeze to half width, a tenth of height
+    const double f = double(t - uint32_t(row.span.after)) * double(kZoomRate);
+    backdrop_scale_x = float(1.0 - 0.5 * f);
+    backdrop_scale_y = float(1.0 - double(0.9f) * f);
+}
+
+void step_second_zoom(uint32_t t, const ScriptRow& row) {  // reopen from a line, faster, with trails
+    backdrop_angle_divisor = 500.0f;
+    fade_alpha = 0.75f;
+    const double f = double(t - uint32_t(row.span.after)) * double(kZoomRate);
+    backdrop_scale_x = float((1.0 + f) * 0.5);
+    backdrop_scale_y = float(double(0.9f) * f);
+}
+
+void step_cube_swarm(uint32_t t, const ScriptRow& row) {
+    fade_alpha = 0.85f;
+    glColor4f(row.colour.r, row.colour.g, row.colour.b, row.colour.a);
+    draw_cube_swarm(t, int(t / 54000));  // the whole-swarm spin from 54 s
+}
+
+void step_tube(uint32_t t, const ScriptRow& row) {
+    glTranslatef(0.0f, 0.0f, tube_offset(t));
+    glColor4f(row.colour.r, row.colour.g, row.colour.b, row.colour.a);
+    draw_tube_surface(t, 0);
+}
+
+void step_coil(uint32_t t, const ScriptRow& row) {
+    glTranslatef(0.0f, 0.0f, -10.0f);
+    glRotatef(coil_angle(t), 1.0f, 0.0f, 0.0f);
+    glColor4f(row.colour.r, row.colour.g, row.colour.b, row.colour.a);
+    draw_tube_surface(16 * t, 1);
+}
+
 bool render_frame(uint32_t t) {
     scene_time = t;
     draw_fade_quad();
     glClear(GL_DEPTH_BUFFER_BIT);
 
-    if (t < kBackdropEnd) {
-        glBlendFunc(GL_ONE, GL_ONE);  // additive dots; blending is still on from the fade
-        glDisable(GL_DEPTH_TEST);
-        bind_texture_slot(1);
-        draw_particle_backdrop(t);
-    }
-
-    glEnable(GL_DEPTH_TEST);
-    glEnable(GL_LIGHTING);
-    glDisable(GL_BLEND);
-    bind_texture_slot(0);
-
-    if (in_window(t, 15000, 18000)) {  // first zoom: squeeze to half width, a tenth of height
-        const double f = double(t - 15000) * double(kZoomRate);
-        backdrop_scale_x = float(1.0 - 0.5 * f);
-        backdrop_scale_y = float(1.0 - double(0.9f) * f);
-    }
-    if (in_window(t, 22500, 25500)) {  // second zoom: reopen from a line, faster, with trails
-        backdrop_angle_divisor = 500.0f;
-        fade_alpha = 0.75f;
-        const double f = double(t - 22500) * double(kZoomRate);
-        backdrop_scale_x = float((1.0 + f) * 0.5);
-        backdrop_scale_y = float(double(0.9f) * f);
-    }
-    if (in_swarm_span(t)) {
-        fade_alpha = 0.85f;
-        glColor4f(1.5f, 0.75f, 0.0f, 0.0f);
-        draw_cube_swarm(t, int(t / 54000));  // the whole-swarm spin from 54 s
-    }
-    if (in_window(t, kTubeSpan.from, kTubeSpan.to)) {
-        glTranslatef(0.0f, 0.0f, tube_offset(t));
-        glColor4f(0.1f, 0.1f, 0.8f, 0.0f);
-        draw_tube_surface(t, 0);
-    }
-    if (t > kCoilStart) {
-        glTranslatef(0.0f, 0.0f, -10.0f);
-        glRotatef(coil_angle(t), 1.0f, 0.0f, 0.0f);
-        glColor4f(0.5f, 0.0f, 1.0f, 0.0f);
-        draw_tube_surface(16 * t, 1);
-    }
+    for (const ScriptRow& row : kScript)
+        if (row.span.contains(t)) row.step(t, row);
 
     if (t > kScriptEnd) return false;
 
@@ -128,6 +129,8 @@ bool render_frame(uint32_t t) {
     return true;
 }
 
+void present_frame(platform::DeviceContext dc, uint32_t t) { platform::present(dc, {t, scene_at(t)}); }
+
 bool start_clock() {
     clock_origin = platform::tick_count();
     return !platform::escape_pressed();
@@ -136,7 +139,7 @@ bool start_clock() {
 bool frame_turn(platform::DeviceContext dc) {
     const uint32_t t = platform::tick_count() - clock_origin;
     if (!render_frame(t)) return false;
-    platform::present(dc);
+    present_frame(dc, t);
     return !platform::escape_pressed();
 }
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the demo and runs every test: unit and headless picture tests, benchmarks' smoke runs
-# and the end-to-end runs of the real programs, the browser build's in headless Chromium.
+# and the end-to-end runs of the real programs, the browser build's in three headless engines
+# (Chromium, Firefox ESR, WebKitGTK).
 # Installs what is missing, starts a virtual display (Xvfb, 1280x720) and a PulseAudio server
 # with a null sink for the end-to-end tests, and stops them again.
 # Usage: scripts/test.sh [extra ctest arguments]

@@ -9,17 +9,16 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/common/picture_size.h"
-#include "runtime/runtime.h"
+#include "platform/platform.h"
 
 namespace frame_stats {
 namespace {
 
-constexpr int kSceneCount = int(sizeof kSceneSpans / sizeof kSceneSpans[0]);
-constexpr int kBetween = kSceneCount;
-constexpr int kWholeRun = kSceneCount + 1;
-constexpr int kGroups = kSceneCount + 2;
+// Groups are made as scenes first show up, in the order they do; a scene beyond the last slot
+// is filed between scenes.
+constexpr int kSceneSlots = 16;
 const char* const kBetweenName = "between scenes";
+const char* const kWholeRunName = "whole run";
 
 // Frame times in a histogram per group rather than one by one: 0.05 ms steps up to 50 ms, 1 ms
 // steps up to 1,050 ms, and one bin for the rest; the median and 99th percentile are read at the
@@ -29,6 +28,7 @@ constexpr int kFineBins = 1000, kCoarseBins = 1000, kBins = kFineBins + kCoarseB
 static_assert(kFineBins * kFineStep == kFineEnd, "the fine steps end where the coarse ones begin");
 
 struct Group {
+    const char* name;
     uint32_t bins[kBins];
     uint32_t frames;
     double total_ms;
@@ -36,15 +36,21 @@ struct Group {
 };
 
 bool keeping;
-Group groups[kGroups];
+Group scenes[kSceneSlots];
+int scene_count;
+Group between{kBetweenName, {}, 0, 0.0, {}};
+Group whole_run{kWholeRunName, {}, 0, 0.0, {}};
+int drawn_steps = platform::kPictureHeight / picture_size::kStepHeight;
 std::chrono::steady_clock::time_point previous;
 bool have_previous;
-int drawn_steps = platform::kPictureHeight / picture_size::kStepHeight;
 
-int group(uint32_t t) {
-    for (int i = 0; i < kSceneCount; ++i)
-        if (kSceneSpans[i].from < t && t < kSceneSpans[i].to) return i;
-    return kBetween;
+Group& group(const char* scene) {
+    if (scene == nullptr) return between;
+    for (int i = 0; i < scene_count; ++i)
+        if (std::strcmp(scenes[i].name, scene) == 0) return scenes[i];
+    if (scene_count == kSceneSlots) return between;
+    scenes[scene_count].name = scene;
+    return scenes[scene_count++];
 }
 
 int bin_of(float ms) {
@@ -69,26 +75,35 @@ float quantile(const Group& g, double q) {
     return middle_of(kBins - 1);
 }
 
-void add(Group& g, float ms) {
+void file(Group& g, float ms) {
     ++g.bins[bin_of(ms)];
     ++g.frames;
     g.total_ms += double(ms);
     ++g.sizes[drawn_steps];
 }
 
-// The median and the smallest picture's height in steps.
+// The picture of the median rank, and the smallest.
 void sizes_of(const Group& g, int* median, int* smallest) {
-    *smallest = -1;
+    const uint32_t rank = (g.frames + 1) / 2;
     uint32_t seen = 0;
+    *smallest = -1;
     for (int s = 0; s <= picture_size::kMaxSteps; ++s) {
         if (g.sizes[s] == 0) continue;
         if (*smallest < 0) *smallest = s;
         seen += g.sizes[s];
-        if (2 * seen >= g.frames) {
+        if (seen >= rank) {
             *median = s;
             return;
         }
     }
+}
+
+Figures figures_of(const Group& g) {
+    if (g.frames == 0) return {};
+    int median = 0, smallest = 0;
+    sizes_of(g, &median, &smallest);
+    return {g.frames, g.total_ms > 0 ? g.frames * 1000.0 / g.total_ms : 0.0, quantile(g, 0.5), quantile(g, 0.99),
+            picture_size::size_of(median), picture_size::size_of(smallest)};
 }
 
 // Straight to the file: stdio's first use of stdout would allocate its buffer, and the demo
@@ -100,14 +115,12 @@ void print_line(const char* format, Args... args) {
     if (n > 0) (void)!write(STDOUT_FILENO, line, std::min(size_t(n), sizeof line - 1));
 }
 
-void print_group(const char* name, const Group& g) {
+void print_group(const Group& g) {
     if (g.frames == 0) return;
-    int median = 0, smallest = 0;
-    sizes_of(g, &median, &smallest);
-    const picture_size::Size m = picture_size::size_of(median), s = picture_size::size_of(smallest);
+    const Figures f = figures_of(g);
     print_line("frame stats: %-17s %7u frames %8.1f frames/s  median %7.2f ms  99th %7.2f ms  picture %dx%d, smallest %dx%d\n",
-               name, g.frames, g.total_ms > 0 ? g.frames * 1000.0 / g.total_ms : 0.0, quantile(g, 0.5),
-               quantile(g, 0.99), m.width, m.height, s.width, s.height);
+               g.name, f.frames, f.frames_per_second, double(f.median_ms), double(f.p99_ms), f.median_picture.width,
+               f.median_picture.height, f.smallest_picture.width, f.smallest_picture.height);
 }
 
 }  // namespace
@@ -121,23 +134,32 @@ void drawn_at(int, int height) {
     drawn_steps = std::clamp(height / picture_size::kStepHeight, 0, picture_size::kMaxSteps);
 }
 
-void presented(uint32_t t) {
+void presented(const char* scene) {
     if (!keeping) return;
     const auto now = std::chrono::steady_clock::now();
-    if (have_previous) {
-        const float ms = std::chrono::duration<float, std::milli>(now - previous).count();
-        add(groups[group(t)], ms);
-        add(groups[kWholeRun], ms);
-    }
+    if (have_previous) add(scene, std::chrono::duration<float, std::milli>(now - previous).count());
     previous = now;
     have_previous = true;
 }
 
+void add(const char* scene, float ms) {
+    file(group(scene), ms);
+    file(whole_run, ms);
+}
+
+Figures figures(const char* name) {
+    if (std::strcmp(name, kBetweenName) == 0) return figures_of(between);
+    if (std::strcmp(name, kWholeRunName) == 0) return figures_of(whole_run);
+    for (int i = 0; i < scene_count; ++i)
+        if (std::strcmp(scenes[i].name, name) == 0) return figures_of(scenes[i]);
+    return {};
+}
+
 void print() {
     if (!keeping) return;
-    for (int g = 0; g < kSceneCount; ++g) print_group(kSceneSpans[g].name, groups[g]);
-    print_group(kBetweenName, groups[kBetween]);
-    print_group("whole run", groups[kWholeRun]);
+    for (int i = 0; i < scene_count; ++i) print_group(scenes[i]);
+    print_group(between);
+    print_group(whole_run);
 }
 
 }  // namespace frame_stats

@@ -18,20 +18,17 @@ GLuint colour_buffers[2];
 int live;  // which of colour_buffers the target draws into
 bool scratch_made;
 GLuint depth_buffer;
-int depth_bit_count;
 int capacity_w = platform::kPictureWidth;
 int capacity_h = platform::kPictureHeight;
 int view_w = platform::kPictureWidth;
 int view_h = platform::kPictureHeight;
 
-bool attach_depth(GLenum format, int bits) {
+bool attach_depth(GLenum format) {
     glBindRenderbuffer(GL_RENDERBUFFER, depth_buffer);
     glRenderbufferStorage(GL_RENDERBUFFER, format, capacity_w, capacity_h);
     if (glGetError() != GL_NO_ERROR) return false;
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_buffer);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return false;
-    depth_bit_count = bits;
-    return true;
+    return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 }
 
 void make_scratch() {
@@ -63,8 +60,8 @@ bool create(int width, int height, bool changes_size) {
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour_buffers[live]);
     // OpenGL ES 3 has no 32-bit fixed-point depth; its 32-bit float depth keeps the layer's
     // depth tests as fine as legacy GL's.
-    if (!attach_depth(GL_DEPTH_COMPONENT32, 32) && !attach_depth(GL_DEPTH_COMPONENT32F, 32) &&
-        !attach_depth(GL_DEPTH_COMPONENT24, 24))
+    if (!attach_depth(GL_DEPTH_COMPONENT32) && !attach_depth(GL_DEPTH_COMPONENT32F) &&
+        !attach_depth(GL_DEPTH_COMPONENT24))
         return false;
     if (changes_size) make_scratch();
     glViewport(0, 0, width, height);
@@ -109,7 +106,5 @@ void read(uint8_t* rgba) {
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, view_w, view_h, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
 }
-
-int depth_bits() { return depth_bit_count; }
 
 }  // namespace offscreen

@@ -31,7 +31,5 @@ int height();
 void blit_to_window(const picture_size::Placement& place);
 // The view as RGBA bytes, rows bottom-up; width() x height() x 4 bytes.
 void read(uint8_t* rgba);
-// Depth bits of the target (32, or 24 where 32 is not offered).
-int depth_bits();
 
 }  // namespace offscreen

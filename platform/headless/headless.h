@@ -14,8 +14,6 @@ namespace headless {
 
 // The value tick_count() returns from now on.
 void set_ticks(uint32_t ms);
-// What escape_pressed() answers from now on.
-void set_escape(bool held);
 // Reads the picture as RGBA bytes, rows bottom-up (GL order): picture_width() x
 // picture_height() x 4 bytes.
 void read_pixels(uint8_t* rgba);
@@ -27,6 +25,8 @@ void read_pixels(uint8_t* rgba);
 bool set_picture_size(int width, int height);
 int picture_width();
 int picture_height();
+// What the last present() was told of its frame (zeros before the first).
+platform::Frame presented_frame();
 // Fills the whole picture with one colour (test set-up: "whatever the buffer held").
 void fill_picture(uint8_t r, uint8_t g, uint8_t b);
 // The thread procedure the demo asked to start, or null (threads are not run here).

@@ -21,7 +21,7 @@
 namespace {
 
 uint32_t ticks;
-bool escape_held;
+platform::Frame last_presented;
 platform::ThreadProc thread_proc;
 void (*wait_observer)(platform::ThreadHandle, uint32_t);
 headless::PlatformOp platform_calls[headless::kPlatformLogCapacity];
@@ -93,8 +93,9 @@ void create_gl_context(DeviceContext) {
     record_platform_call(PlatformOp::create_gl_context);
 }
 
-void present(DeviceContext) {
+void present(DeviceContext, const Frame& frame) {
     record_platform_call(PlatformOp::present);
+    last_presented = frame;
     glfixed::flush();
 }
 uint32_t tick_count() {
@@ -103,7 +104,7 @@ uint32_t tick_count() {
 }
 bool escape_pressed() {
     record_platform_call(PlatformOp::escape_pressed);
-    return escape_held;
+    return false;  // nobody at a keyboard
 }
 
 void exit_process(int code) {
@@ -129,8 +130,8 @@ void wait_on_thread(ThreadHandle thread, uint32_t ms) {
 namespace headless {
 
 void set_ticks(uint32_t ms) { ticks = ms; }
-void set_escape(bool held) { escape_held = held; }
 void read_pixels(uint8_t* rgba) { offscreen::read(rgba); }
+platform::Frame presented_frame() { return last_presented; }
 
 bool set_picture_size(int width, int height) {
     if (!context_made) {
@@ -156,7 +157,7 @@ void record_platform_call(PlatformOp op) {
 
 void reset() {
     ticks = 0;
-    escape_held = false;
+    last_presented = {};
     thread_proc = nullptr;
     wait_observer = nullptr;
     platform_call_count = 0;

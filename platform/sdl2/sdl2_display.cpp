@@ -27,7 +27,6 @@
 #include "platform/sdl2/sdl2_gl.h"
 #include "platform/sdl2/sdl2_player.h"
 #include "platform/sdl2/window_icon.h"
-#include "runtime/runtime.h"
 
 bool sdl2_player::start_in_window;
 picture_size::Sharpness sdl2_player::sharpness = picture_size::Sharpness::classic;
@@ -284,7 +283,7 @@ void create_gl_context(DeviceContext) {
         fail("the GL driver offers no framebuffer with depth of the picture's size");
 }
 
-void present(DeviceContext) {
+void present(DeviceContext, const Frame& frame) {
     int w = 0;
     int h = 0;
     SDL_GL_GetDrawableSize(window, &w, &h);
@@ -296,7 +295,7 @@ void present(DeviceContext) {
     last_present = now;
     presented_before = true;
     frame_stats::drawn_at(picture_size::current().width, picture_size::current().height);
-    frame_stats::presented(scene_time);
+    frame_stats::presented(frame.scene);
     // A sharp picture follows its box, and the adaptive one the frames' cost; the next frame is
     // drawn at the size this gives.
     if (!picture_size::presented(w, h, cost_ms))

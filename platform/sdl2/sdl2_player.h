@@ -1,5 +1,5 @@
 // What the desktop player's command line asks of the SDL2 backend. Set by the player's entry
-// (platform/sdl2/player_main.cpp) before the demo's start-up; read by the display code. Main
+// (runtime/player_main.cpp) before the demo's start-up; read by the display code. Main
 // thread only.
 #pragma once
 

@@ -33,7 +33,7 @@ target_compile_options(demo_core PRIVATE ${WEB_OPT})
 
 file(GLOB GL_LAYER_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/glfixed/*.cpp)
 add_executable(demo
-  ${WEB_DIR}/web_display.cpp ${WEB_DIR}/web_font.cpp ${WEB_DIR}/web_main.cpp ${WEB_DIR}/web_gl_layer.cpp
+  ${WEB_DIR}/web_display.cpp ${WEB_DIR}/web_font.cpp ${CMAKE_SOURCE_DIR}/runtime/web_main.cpp ${WEB_DIR}/web_gl_layer.cpp
   ${WEB_DIR}/web_sound.cpp ${CMAKE_SOURCE_DIR}/platform/common/font_lists.cpp ${CMAKE_BINARY_DIR}/baked_font.cpp
   ${GL_LAYER_SOURCES})
 target_compile_options(demo PRIVATE ${DEMO_WARNINGS} ${WEB_OPT})

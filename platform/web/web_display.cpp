@@ -1,6 +1,6 @@
 // Web backend: the demo in a page. A WebGL 2 context on the page's canvas (drawn through the
 // fixed-function layer), the page's clock and keys, and the end handed back to the page. The
-// browser drives frames from requestAnimationFrame (web_main.cpp), so nothing here blocks.
+// browser drives frames from requestAnimationFrame (runtime/web_main.cpp), so nothing here blocks.
 // Page main thread.
 #include <emscripten.h>
 #include <emscripten/html5.h>
@@ -74,7 +74,7 @@ void create_gl_context(DeviceContext) {
 
 // The browser shows the canvas when the frame's callback returns; the layer hands over what it
 // still holds first.
-void present(DeviceContext) { glfixed::flush(); }
+void present(DeviceContext, const Frame&) { glfixed::flush(); }
 
 uint32_t tick_count() { return uint32_t(uint64_t(emscripten_get_now())); }
 

@@ -87,7 +87,7 @@ void create_gl_context(DeviceContext dc) {
     if (context == nullptr || !wglMakeCurrent(hdc, context)) fail("demo: cannot create an OpenGL context");
 }
 
-void present(DeviceContext dc) { SwapBuffers(reinterpret_cast<HDC>(dc)); }
+void present(DeviceContext dc, const Frame&) { SwapBuffers(reinterpret_cast<HDC>(dc)); }
 
 uint32_t tick_count() { return GetTickCount(); }
 

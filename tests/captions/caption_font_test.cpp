@@ -19,7 +19,9 @@
 #include <vector>
 
 #include "captions/captions.h"
+#include "platform/common/font_glyphs.h"
 #include "platform/gl.h"
+#include "platform/headless/headless.h"
 #include "tests/support/caption_frames.h"
 #include "tests/support/headless_demo.h"
 
@@ -186,6 +188,46 @@ TEST(CaptionFont, BlanksAndCodesWithoutAGlyphAdvanceAndDrawNothing) {
         EXPECT_EQ(lit_pixels(test_support::read_picture()), 0) << "code " << c.code;
     }
 
+}
+
+// n / 4 to the nearest whole number, a half to the even one, in whole numbers only.
+int quarters_rounded(int n) {
+    const int floor = (n - ((n % 4) + 4) % 4) / 4;
+    const int rest = n - 4 * floor;  // 0 to 3
+    if (rest == 3 || (rest == 2 && floor % 2 != 0)) return floor + 1;
+    return floor;
+}
+
+TEST(CaptionFont, SharpGlyphsSitAndAdvanceAsTheClassicOnesScaledAndRoundedToNearest) {
+    // 1440 x 1080 is 9/4 of the classic picture: a scale that is not whole, so rounding shows.
+    ASSERT_TRUE(headless::set_picture_size(1440, 1080));
+    test_support::start_headless_demo();
+    const ReferenceFace ref = open_reference_face();  // the classic size
+    ASSERT_NE(ref.face, nullptr);
+    static font_glyphs::Glyph sharp[256];
+    ASSERT_TRUE(font_glyphs::for_each(
+        0, 256, [](uint32_t code, const font_glyphs::Glyph& g, void*) { sharp[code] = g; }, nullptr));
+
+    int compared = 0;
+    int rounded_up = 0;  // values where rounding down would have missed
+    for (int code = 0; code < 256; ++code) {
+        if (FT_Get_Char_Index(ref.face, FT_ULong(code)) == 0) continue;
+        ASSERT_EQ(FT_Load_Char(ref.face, FT_ULong(code), FT_LOAD_TARGET_MONO), 0);
+        ASSERT_EQ(FT_Render_Glyph(ref.face->glyph, FT_RENDER_MODE_MONO), 0);
+        ASSERT_EQ(ref.face->glyph->advance.x % 64, 0) << "code " << code << ": hinted advances are whole pixels";
+        const int classic[3] = {int(ref.face->glyph->advance.x / 64), ref.face->glyph->bitmap_left,
+                                ref.face->glyph->bitmap_top};
+        const int got[3] = {sharp[code].advance, sharp[code].left, sharp[code].top};
+        const char* what[3] = {"advance", "left", "top"};
+        for (int k = 0; k < 3; ++k) {
+            const int expected = quarters_rounded(9 * classic[k]);
+            EXPECT_EQ(got[k], expected) << "code " << code << " " << what[k] << ": classic " << classic[k];
+            rounded_up += expected * 4 > 9 * classic[k];
+        }
+        ++compared;
+    }
+    EXPECT_GT(compared, 180);
+    EXPECT_GT(rounded_up, 20);
 }
 
 TEST(CaptionFont, ACaptionDrawsAllEightBytesBlanksIncluded) {

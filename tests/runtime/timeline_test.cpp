@@ -1,4 +1,5 @@
-// The timeline: flash table, script windows, fade factor, worked values, end of the script.
+// The timeline: flash table, script windows, fade factor, worked values, end of the script, the
+// time and scene each presented frame is told to the platform with.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -6,6 +7,7 @@
 
 #include "effects/effects.h"
 #include "platform/gl.h"
+#include "platform/headless/headless.h"
 #include "runtime/runtime.h"
 #include "tests/support/headless_demo.h"
 
@@ -92,4 +94,32 @@ TEST(Script, EndsAfter82000) {
     EXPECT_TRUE(render_at(82000));
     EXPECT_FALSE(render_at(82001));
     EXPECT_FALSE(render_at(0xFFFFFFFFu));
+}
+
+TEST(Script, EachPresentedFrameCarriesItsTimeAndTheSceneDrawn) {
+    test_support::start_headless_demo();
+    constexpr uint32_t kOrigin = 123456;  // any tick count
+    headless::set_ticks(kOrigin);
+    ASSERT_TRUE(start_clock());
+    // The outline: the backdrop from the first frame to 40 s, the swarm in three windows from
+    // 42 to 66.5 s, the tube from 70 to 78 s, the coil after; bounds exclusive, nothing named in
+    // the gaps, the swarm's two pauses among them.
+    struct Case {
+        uint32_t t;
+        const char* scene;
+    };
+    const Case cases[] = {
+        {0, "particle backdrop"}, {39999, "particle backdrop"}, {40000, nullptr}, {42000, nullptr},
+        {42001, "cube swarm"}, {60499, "cube swarm"}, {60500, nullptr}, {61000, nullptr},
+        {62500, "cube swarm"}, {64000, nullptr}, {66499, "cube swarm"}, {66500, nullptr},
+        {68000, nullptr}, {70000, nullptr}, {70001, "tube"}, {77999, "tube"},
+        {78000, nullptr}, {78001, "coil"}, {82000, "coil"},
+    };
+    for (const Case& c : cases) {
+        headless::set_ticks(kOrigin + c.t);
+        ASSERT_TRUE(frame_turn(nullptr)) << c.t;
+        const platform::Frame frame = headless::presented_frame();
+        EXPECT_EQ(frame.scene_time, c.t);
+        EXPECT_STREQ(frame.scene, c.scene) << "t = " << c.t;
+    }
 }

@@ -22,7 +22,6 @@
 #include <string>
 #include <vector>
 
-#include "bench/scene_windows.h"
 #include "captions/captions.h"
 #include "music/music.h"
 #include "platform/gl.h"
@@ -34,11 +33,9 @@ namespace {
 std::vector<uint8_t> picture;  // the last picture read: RGBA, rows bottom-up
 uint8_t row_samples[kRowSamples];
 
-using scene_windows::kSceneCount;
-using scene_windows::kScenes;
 // Frames drawn and the time they took, per timed scene window.
-uint32_t scene_frames[kSceneCount];
-double scene_seconds[kSceneCount];
+uint32_t scene_frames[kTimedWindowCount];
+double scene_seconds[kTimedWindowCount];
 
 bool write_file(const std::string& path, const uint8_t* data, size_t size) {
     FILE* f = std::fopen(path.c_str(), "wb");
@@ -79,7 +76,7 @@ bool write_words(uint32_t t, const std::string& path) {
 }
 
 void print_scene(int i) {
-    std::printf("native scene: %s: %.1f frames/s (%u frames)\n", kScenes[i].name, scene_frames[i] / scene_seconds[i],
+    std::printf("native scene: %s: %.1f frames/s (%u frames)\n", kTimedWindows[i].name, scene_frames[i] / scene_seconds[i],
                 scene_frames[i]);
 }
 
@@ -104,7 +101,7 @@ int frames(uint32_t step, const char* list, const std::string& dir, int width) {
     for (uint32_t t = 0; t <= last; t += step) {
         const auto before = Clock::now();
         if (!render_frame(t)) break;
-        platform::present(dc);
+        present_frame(dc, t);
         for (uint32_t w : wanted) {
             if (w != t) continue;
             headless::read_pixels(picture.data());
@@ -114,8 +111,8 @@ int frames(uint32_t step, const char* list, const std::string& dir, int width) {
         // Finished before the next frame, so no queue of frames builds up in the driver.
         glFinish();
         const double seconds = std::chrono::duration<double>(Clock::now() - before).count();
-        for (int i = 0; i < kSceneCount; ++i) {
-            if (t > kScenes[i].from && t < kScenes[i].to) {
+        for (int i = 0; i < kTimedWindowCount; ++i) {
+            if (kTimedWindows[i].span.contains(t)) {
                 ++scene_frames[i];
                 scene_seconds[i] += seconds;
             }
@@ -124,7 +121,7 @@ int frames(uint32_t step, const char* list, const std::string& dir, int width) {
     for (uint32_t t : wanted)
         if (!write_words(t, dir + "/words_" + std::to_string(t) + ".u8")) return 1;
     std::printf("native frames: %u in %.2f s\n", count, std::chrono::duration<double>(Clock::now() - run_start).count());
-    for (int i = 0; i < kSceneCount; ++i)
+    for (int i = 0; i < kTimedWindowCount; ++i)
         if (scene_frames[i] > 0) print_scene(i);
     return 0;
 }
@@ -132,11 +129,11 @@ int frames(uint32_t step, const char* list, const std::string& dir, int width) {
 int bench(uint32_t step) {
     if (step == 0) return 2;
     const platform::DeviceContext dc = start_up();
-    for (int i = 0; i < kSceneCount; ++i) {
+    for (int i = 0; i < kTimedWindowCount; ++i) {
         const auto start = std::chrono::steady_clock::now();
-        for (uint32_t t = kScenes[i].from + step; t < kScenes[i].to; t += step) {
+        for (uint32_t t = uint32_t(kTimedWindows[i].span.after) + step; t < kTimedWindows[i].span.before; t += step) {
             render_frame(t);
-            platform::present(dc);
+            present_frame(dc, t);
             glFinish();
             ++scene_frames[i];
         }
@@ -147,7 +144,8 @@ int bench(uint32_t step) {
 }
 
 int windows() {
-    for (const scene_windows::Window& w : kScenes) std::printf("%s\t%u\t%u\n", w.name, w.from, w.to);
+    for (const TimedWindow& w : kTimedWindows)
+        std::printf("%s\t%lld\t%lld\n", w.name, (long long)w.span.after, (long long)w.span.before);
     return 0;
 }
 

@@ -64,9 +64,9 @@ def parse(path):
 
 
 # The scenes the player's DEMO_FRAME_STATS table reports, by scene time, both ends exclusive;
-# frames in none of them are "between scenes".
-STATS_SCENES = [("particle backdrop", 0, 40000), ("cube swarm", 42000, 66500), ("tube", 70000, 78000),
-                ("coil", 78000, 1 << 32)]
+# frames in none of them (the swarm's two pauses too) are "between scenes".
+STATS_SCENES = [("particle backdrop", -1, 40000), ("cube swarm", 42000, 60500), ("cube swarm", 61500, 63500),
+                ("cube swarm", 64500, 66500), ("tube", 70000, 78000), ("coil", 78000, 1 << 32)]
 
 
 def median_and_p99(values):

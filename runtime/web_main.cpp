@@ -34,7 +34,7 @@ EMSCRIPTEN_KEEPALIVE void demo_frame() {
 // The frame at scene time t, whatever the clock says (the seek hook). 0 past the script's end.
 EMSCRIPTEN_KEEPALIVE int demo_render_at(uint32_t t) {
     if (!render_frame(t)) return 0;
-    platform::present(device_context);
+    present_frame(device_context, t);
     return 1;
 }
 
