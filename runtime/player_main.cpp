@@ -19,7 +19,7 @@ const char* program_name(const char* argv0) {
 
 void print_help(const char* name) {
     std::printf(
-        "Usage: %s [--window] [--sharp] [--gl layer|legacy]\n"
+        "Usage: %s [--window] [--sharp[=full]] [--gl layer|legacy]\n"
         "\n"
         "Plays %s: 82 seconds of OpenGL scenes and an 8-channel song, all computed at\n"
         "start-up. Full screen unless asked otherwise; the 640x480 picture keeps its 4:3\n"
@@ -29,9 +29,12 @@ void print_help(const char* name) {
         "\n"
         "  -w, --window   play in a resizable window, as large as fits the desktop (at most\n"
         "                 1280x960)\n"
-        "      --sharp    draw the picture at the size it is shown at (up to 2880x2160),\n"
-        "                 again at each change of the window's size, instead of scaling up\n"
-        "                 the classic 640x480 picture\n"
+        "      --sharp    draw the picture finer than the classic 640x480: as sharp as this\n"
+        "                 machine keeps smooth, up to the size it is shown at (at most\n"
+        "                 2880x2160); where frames take longer than the display's refresh,\n"
+        "                 it is drawn smaller (never below 640x480) and scaled up\n"
+        "      --sharp=full  always at the size it is shown at, however slow (for\n"
+        "                 screenshots and comparisons)\n"
         "      --gl GL    what draws the picture: 'layer' (the default) draws through the\n"
         "                 demo's fixed-function layer on OpenGL ES 3 (or OpenGL 3.3), falling\n"
         "                 back to legacy OpenGL where neither is offered; 'legacy' draws with\n"
@@ -44,8 +47,8 @@ void print_help(const char* name) {
         "  Alt+Enter, F11    switch between the window and full screen\n"
         "  closing the window ends the demo like Escape; otherwise it ends after 82 seconds\n"
         "\n"
-        "Environment: DEMO_FRAME_STATS=1 prints frames per second and frame times per scene at\n"
-        "the end.\n"
+        "Environment: DEMO_FRAME_STATS=1 prints frames per second, frame times and picture\n"
+        "sizes per scene at the end.\n"
         "\n"
         "Exit status: 0 played (or ended early), 1 no display or no OpenGL, 2 bad options.\n",
         name, DEMO_TITLE);
@@ -64,8 +67,10 @@ int main(int argc, char** argv) {
         const char* arg = argv[i];
         if (std::strcmp(arg, "-w") == 0 || std::strcmp(arg, "--window") == 0) {
             sdl2_player::start_in_window = true;
-        } else if (std::strcmp(arg, "--sharp") == 0) {
-            sdl2_player::sharp = true;
+        } else if (std::strcmp(arg, "--sharp") == 0 || std::strcmp(arg, "--sharp=adaptive") == 0) {
+            sdl2_player::sharpness = picture_size::Sharpness::adaptive;
+        } else if (std::strcmp(arg, "--sharp=full") == 0) {
+            sdl2_player::sharpness = picture_size::Sharpness::full;
         } else if (std::strcmp(arg, "--gl") == 0 && i + 1 == argc) {
             std::fprintf(stderr, "%s: option '--gl' needs a value (see %s --help)\n", name, name);
             return 2;

@@ -18,8 +18,8 @@ seconds=${1:-3}
 install_missing scripts/{build,play,package,web,test}-packages.txt
 build=${DEMO_BUILD:-$root/build}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-ninja -C "$build" -j2 demo demo-capture bench_startup bench_effects bench_music bench_mixer headless_run demo_shim \
-    web_reference >/dev/null
+ninja -C "$build" -j2 demo demo-capture bench_startup bench_effects bench_sizes bench_music bench_mixer headless_run \
+    demo_shim web_reference >/dev/null
 scripts/web.sh --no-serve >/dev/null
 
 work=$(mktemp -d /tmp/demo-bench.XXXXXX)
@@ -48,6 +48,9 @@ for size in 1440x1080 2880x2160; do
     section "The same drawn sharp at $size (bench_effects --size $size)"
     DEMO_GL=layer "$build/bench/bench_effects" --size "$size" "$seconds"
 done
+
+section "Sharp sizes per scene: p99 frame time at fixed sizes up to 1440x1080, the largest within a 16.7 ms budget, and the adaptive controller's choice for the same frames (bench/bench_sizes, 2 s per size)"
+"$build/bench/bench_sizes" 2
 
 section "Instrument synthesis (bench/bench_music)"
 "$build/bench/bench_music" | tail -3
@@ -122,6 +125,19 @@ for gl in layer legacy; do
         timeout 120 "$build/demo" --gl "$gl" 2>"$work/live-$gl.err" | sed 's/^frame stats: /  /' || true
     [ -s "$work/live-$gl.err" ] && sed 's/^/  stderr: /' "$work/live-$gl.err"
 done
+
+section "Live program full screen on a 1920x1080 display, classic against --sharp (adaptive) alternating, two runs each (DEMO_FRAME_STATS=1: frame times and picture sizes per scene; clock 2 x real time through the test shim)"
+for run in 1 2; do
+    for mode in classic --sharp; do
+        echo "$mode, run $run:"
+        args=()
+        [ "$mode" = classic ] || args=("$mode")
+        DISPLAY=":$big" DEMO_FRAME_STATS=1 DEMO_SHIM_TICK_SCALE=2 LD_PRELOAD="$build/tests/libdemo_shim.so" \
+            timeout 120 "$build/demo" "${args[@]}" 2>"$work/live-sharp.err" | sed 's/^frame stats: /  /' || true
+        [ -s "$work/live-sharp.err" ] && sed 's/^/  stderr: /' "$work/live-sharp.err"
+    done
+done
+echo "load: $(uptime)"
 kill "$big_pid" 2>/dev/null && wait "$big_pid" 2>/dev/null || true
 
 section "The browser version (headless Chromium, SwiftShader WebGL 2; bench/web_bench.py)"

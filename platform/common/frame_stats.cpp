@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/platform.h"
+
 namespace frame_stats {
 namespace {
 
@@ -30,13 +32,15 @@ struct Group {
     uint32_t bins[kBins];
     uint32_t frames;
     double total_ms;
+    uint32_t sizes[picture_size::kMaxSteps + 1];  // frames by picture height, in steps of 3 rows
 };
 
 bool keeping;
 Group scenes[kSceneSlots];
 int scene_count;
-Group between{kBetweenName, {}, 0, 0.0};
-Group whole_run{kWholeRunName, {}, 0, 0.0};
+Group between{kBetweenName, {}, 0, 0.0, {}};
+Group whole_run{kWholeRunName, {}, 0, 0.0, {}};
+int drawn_steps = platform::kPictureHeight / picture_size::kStepHeight;
 std::chrono::steady_clock::time_point previous;
 bool have_previous;
 
@@ -75,18 +79,38 @@ void file(Group& g, float ms) {
     ++g.bins[bin_of(ms)];
     ++g.frames;
     g.total_ms += double(ms);
+    ++g.sizes[drawn_steps];
+}
+
+// The picture of the median rank, and the smallest.
+void sizes_of(const Group& g, int* median, int* smallest) {
+    const uint32_t rank = (g.frames + 1) / 2;
+    uint32_t seen = 0;
+    *smallest = -1;
+    for (int s = 0; s <= picture_size::kMaxSteps; ++s) {
+        if (g.sizes[s] == 0) continue;
+        if (*smallest < 0) *smallest = s;
+        seen += g.sizes[s];
+        if (seen >= rank) {
+            *median = s;
+            return;
+        }
+    }
 }
 
 Figures figures_of(const Group& g) {
     if (g.frames == 0) return {};
-    return {g.frames, g.total_ms > 0 ? g.frames * 1000.0 / g.total_ms : 0.0, quantile(g, 0.5), quantile(g, 0.99)};
+    int median = 0, smallest = 0;
+    sizes_of(g, &median, &smallest);
+    return {g.frames, g.total_ms > 0 ? g.frames * 1000.0 / g.total_ms : 0.0, quantile(g, 0.5), quantile(g, 0.99),
+            picture_size::size_of(median), picture_size::size_of(smallest)};
 }
 
 // Straight to the file: stdio's first use of stdout would allocate its buffer, and the demo
 // makes no heap allocation after its first frame.
 template <typename... Args>
 void print_line(const char* format, Args... args) {
-    char line[160];
+    char line[200];
     const int n = std::snprintf(line, sizeof line, format, args...);
     if (n > 0) (void)!write(STDOUT_FILENO, line, std::min(size_t(n), sizeof line - 1));
 }
@@ -94,8 +118,9 @@ void print_line(const char* format, Args... args) {
 void print_group(const Group& g) {
     if (g.frames == 0) return;
     const Figures f = figures_of(g);
-    print_line("frame stats: %-17s %7u frames %8.1f frames/s  median %7.2f ms  99th %7.2f ms\n", g.name, f.frames,
-               f.frames_per_second, double(f.median_ms), double(f.p99_ms));
+    print_line("frame stats: %-17s %7u frames %8.1f frames/s  median %7.2f ms  99th %7.2f ms  picture %dx%d, smallest %dx%d\n",
+               g.name, f.frames, f.frames_per_second, double(f.median_ms), double(f.p99_ms), f.median_picture.width,
+               f.median_picture.height, f.smallest_picture.width, f.smallest_picture.height);
 }
 
 }  // namespace
@@ -103,6 +128,10 @@ void print_group(const Group& g) {
 void start() {
     const char* v = std::getenv("DEMO_FRAME_STATS");
     keeping = v != nullptr && std::strcmp(v, "1") == 0;
+}
+
+void drawn_at(int, int height) {
+    drawn_steps = std::clamp(height / picture_size::kStepHeight, 0, picture_size::kMaxSteps);
 }
 
 void presented(const char* scene) {

@@ -1,25 +1,32 @@
 // Frame times of the live program, kept when DEMO_FRAME_STATS=1: each presented frame's time
-// since the one before, by the scene it showed (named by the demo with the frame); printed at
-// exit as frames per second, median and 99th-percentile frame time per scene. Nothing is
-// allocated: the times go into a fixed histogram per scene. Main thread.
+// since the one before and the size of its picture, by the scene it showed (named by the demo
+// with the frame); printed at exit as frames per second, median and 99th-percentile frame time
+// and the median and smallest picture per scene. Nothing is allocated: the times and sizes go
+// into fixed histograms per scene. Main thread.
 #pragma once
 
 #include <cstdint>
+
+#include "platform/common/picture_size.h"
 
 namespace frame_stats {
 
 // Reads DEMO_FRAME_STATS; before the first frame.
 void start();
+// The frames from now on are drawn at this size (4:3, in whole steps of 4 x 3; 640 x 480 until
+// said).
+void drawn_at(int width, int height);
 // A frame of this scene (null: between scenes) has just been presented.
 void presented(const char* scene);
-// Files one frame time under its scene and the whole run; presented() gives it the time since
-// the frame before.
+// Files one frame time, with the size drawn_at gave last, under its scene and the whole run;
+// presented() gives it the time since the frame before.
 void add(const char* scene, float ms);
 
 struct Figures {
     uint32_t frames;
     double frames_per_second;  // from the exact sum of the times
     float median_ms, p99_ms;   // the middle of the bin that holds the rank
+    picture_size::Size median_picture, smallest_picture;
 };
 // The figures of one group: a scene's name, "between scenes" or "whole run"; none kept, zeros.
 Figures figures(const char* group);

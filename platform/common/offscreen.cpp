@@ -5,93 +5,106 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
-#include "platform/common/font_glyphs.h"
-#include "platform/glfixed/glfixed.h"
+#include <utility>
 
 namespace offscreen {
 namespace {
 
+// Two colour buffers take turns: a change of view scales the live one into the other, which
+// then becomes the live one (a blit within one buffer may not overlap itself).
 GLuint framebuffer;
-GLuint colour_buffer;
+GLuint scratch_framebuffer;
+GLuint colour_buffers[2];
+int live;  // which of colour_buffers the target draws into
+bool scratch_made;
 GLuint depth_buffer;
-int picture_width = kPictureWidth;
-int picture_height = kPictureHeight;
-
-constexpr int kMinSharpStep = 40;  // 160 x 120, however small the window
+int capacity_w = platform::kPictureWidth;
+int capacity_h = platform::kPictureHeight;
+int view_w = platform::kPictureWidth;
+int view_h = platform::kPictureHeight;
 
 bool attach_depth(GLenum format) {
     glBindRenderbuffer(GL_RENDERBUFFER, depth_buffer);
-    glRenderbufferStorage(GL_RENDERBUFFER, format, picture_width, picture_height);
+    glRenderbufferStorage(GL_RENDERBUFFER, format, capacity_w, capacity_h);
     if (glGetError() != GL_NO_ERROR) return false;
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_buffer);
     return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 }
 
+void make_scratch() {
+    glBindRenderbuffer(GL_RENDERBUFFER, colour_buffers[1 - live]);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, capacity_w, capacity_h);
+    glBindFramebuffer(GL_FRAMEBUFFER, scratch_framebuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour_buffers[1 - live]);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    scratch_made = true;
+}
+
 }  // namespace
 
-bool create(int width, int height) {
+bool create(int width, int height, bool changes_size) {
     while (glGetError() != GL_NO_ERROR) {
     }
     if (framebuffer == 0) {
         glGenFramebuffers(1, &framebuffer);
-        glGenRenderbuffers(1, &colour_buffer);
+        glGenFramebuffers(1, &scratch_framebuffer);
+        glGenRenderbuffers(2, colour_buffers);
         glGenRenderbuffers(1, &depth_buffer);
     }
-    picture_width = width;
-    picture_height = height;
+    capacity_w = view_w = width;
+    capacity_h = view_h = height;
+    scratch_made = false;
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    glBindRenderbuffer(GL_RENDERBUFFER, colour_buffer);
+    glBindRenderbuffer(GL_RENDERBUFFER, colour_buffers[live]);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour_buffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour_buffers[live]);
     // OpenGL ES 3 has no 32-bit fixed-point depth; its 32-bit float depth keeps the layer's
     // depth tests as fine as legacy GL's.
     if (!attach_depth(GL_DEPTH_COMPONENT32) && !attach_depth(GL_DEPTH_COMPONENT32F) &&
         !attach_depth(GL_DEPTH_COMPONENT24))
         return false;
+    if (changes_size) make_scratch();
     glViewport(0, 0, width, height);
     // Start from black, as a freshly cleared window would.
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    // The glyphs are pixels of the picture: a font made for another size is made again.
-    if (font_glyphs::set_scale(double(height) / kPictureHeight)) {
-        glfixed::forget_bitmaps();
-        font_glyphs::compile_lists_again();
-    }
     return glGetError() == GL_NO_ERROR;
 }
 
-int width() { return picture_width; }
-int height() { return picture_height; }
+int capacity_width() { return capacity_w; }
+int capacity_height() { return capacity_h; }
 
-Placement place_picture(int window_width, int window_height) {
-    int w = window_width;
-    int h = window_width * 3 / 4;
-    if (h > window_height) {
-        h = window_height;
-        w = window_height * 4 / 3;
-    }
-    return {(window_width - w) / 2, (window_height - h) / 2, w, h};
+void set_view(int width, int height) {
+    if (width == view_w && height == view_h) return;
+    if (!scratch_made) make_scratch();
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, scratch_framebuffer);
+    glBlitFramebuffer(0, 0, view_w, view_h, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    // The scaled picture's buffer becomes the target's colour; the old one the scratch.
+    live = 1 - live;
+    glBindFramebuffer(GL_FRAMEBUFFER, scratch_framebuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour_buffers[1 - live]);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour_buffers[live]);
+    view_w = width;
+    view_h = height;
+    glViewport(0, 0, width, height);
 }
 
-Size sharp_size(int window_width, int window_height) {
-    int step = window_width / 4 < window_height / 3 ? window_width / 4 : window_height / 3;
-    if (step > kMaxSharpHeight / 3) step = kMaxSharpHeight / 3;
-    if (step < kMinSharpStep) step = kMinSharpStep;
-    return {4 * step, 3 * step};
-}
+int width() { return view_w; }
+int height() { return view_h; }
 
-void blit_to_window(int window_width, int window_height) {
-    const Placement p = place_picture(window_width, window_height);
+void blit_to_window(const picture_size::Placement& p) {
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     // The clear colour is the demo's (never changed from black); only the bars need it.
     glClear(GL_COLOR_BUFFER_BIT);
-    glBlitFramebuffer(0, 0, picture_width, picture_height, p.x, p.y, p.x + p.width, p.y + p.height,
-                      GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glBlitFramebuffer(0, 0, view_w, view_h, p.x, p.y, p.x + p.width, p.y + p.height, GL_COLOR_BUFFER_BIT,
+                      GL_LINEAR);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
 }
 
 void read(uint8_t* rgba) {
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, picture_width, picture_height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    glReadPixels(0, 0, view_w, view_h, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
 }
 
 }  // namespace offscreen

@@ -1,7 +1,7 @@
 // The fixed-function layer's bitmaps: display lists of bitmaps (and the enable switches around
 // them), their bits in one glyph atlas on the GPU, and the raster position they are drawn at.
 // Main thread only, with the ES 3 context current. Static storage, but for the atlas's zeros
-// while it is made (at start-up, or when the picture is made again).
+// while it is made (at start-up, or when the host's largest picture grows).
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -15,11 +15,11 @@ namespace {
 constexpr GLuint kMaxLists = 4096;          // display-list names
 constexpr int kMaxItems = 16384;            // bitmaps and switches held by all lists together
 // The glyph atlas, one byte per bitmap bit, made when the first bitmap is compiled: as wide as
-// below and as tall as the bitmaps of a 640 x 480 picture need, times the square of the
-// viewport's scale from that size (a sharp picture's glyphs are larger by that much each way).
+// below and as tall as the bitmaps of a 640 x 480 picture need, times the square of the host's
+// largest bitmap scale (a sharp picture's glyphs are larger by that much each way). It is kept
+// when the lists are compiled anew, so a change of the picture's size allocates nothing.
 constexpr int kAtlasWidth = 2048;
 constexpr int kClassicAtlasRows = 320;      // the caption font's 256 glyphs take 308 rows
-constexpr int kClassicHeight = 480;
 constexpr int kUploadBytes = 64 * 1024;     // bitmap bits go to the GPU in strips of this size
 constexpr GLenum kGlyphUnit = GL_TEXTURE1;  // the demo's textures stay on unit 0
 
@@ -52,10 +52,14 @@ struct Lists {
     int compile_first;
     int shelf_x, shelf_y, shelf_height;  // atlas packing: rows of bitmaps, left to right
     GLuint atlas;
-    int atlas_width, atlas_height;  // 0 until the first bitmap (again after forget_bitmaps)
+    int atlas_width, atlas_height;  // 0 until the first bitmap (again when the scale outgrows it)
 };
 Lists store = {{}, 0, {}, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 uint8_t bitmap_bytes[kUploadBytes];
+double bitmap_scale = 1.0;  // set_bitmap_scale
+void (*before_lists)();     // before_next_call_lists
+
+int atlas_rows_for(double scale) { return int(kClassicAtlasRows * scale * scale + 0.5); }
 
 // Reads rows [y0, y0 + rows) of the client's bitmap (as the unpack state says) into bytes 0/255.
 void unpack_bits(GLsizei width, int y0, int rows, const GLubyte* bits) {
@@ -72,14 +76,13 @@ void unpack_bits(GLsizei width, int y0, int rows, const GLubyte* bits) {
     }
 }
 
-// Allocation happens here only: when the first bitmap after start (or after forget_bitmaps)
+// Allocation happens here only: when the first bitmap after start (or after set_bitmap_scale grew)
 // is compiled, which a host does at start-up or when it makes its picture again.
 void make_atlas() {
     GLint max_size = 0;
     es.GetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
     if (max_size <= 0) max_size = 1 << 14;  // a driver that does not say: the size ES 3 drivers offer
-    const double scale = state.viewport[3] > kClassicHeight ? double(state.viewport[3]) / kClassicHeight : 1.0;
-    int rows = int(kClassicAtlasRows * scale * scale + 0.5);
+    const int rows = atlas_rows_for(bitmap_scale);
     store.atlas_width = kAtlasWidth < max_size ? kAtlasWidth : max_size;
     store.atlas_height = rows < max_size ? rows : max_size;
     es.ActiveTexture(kGlyphUnit);
@@ -185,12 +188,27 @@ bool atlas_start() {
 
 void forget_bitmaps() {
     if (store.atlas == 0) return;  // the layer never started: legacy GL keeps its own lists
-    flush_batch();                 // bitmaps already drawn still read the old atlas
+    flush_batch();                 // bitmaps already drawn read the atlas before it is written again
     store.item_count = 0;
     for (List& l : store.lists) l = {};
     store.compiling = 0;
     store.shelf_x = store.shelf_y = store.shelf_height = 0;
-    store.atlas_width = store.atlas_height = 0;
+}
+
+bool before_next_call_lists(void (*hook)()) {
+    if (store.atlas == 0) return false;
+    before_lists = hook;
+    return true;
+}
+
+void set_bitmap_scale(double scale) {
+    bitmap_scale = scale > 1.0 ? scale : 1.0;
+    // Too small an atlas for that scale is made again (at the next bitmap) after the next
+    // forget_bitmaps; a large enough one is kept.
+    if (store.atlas_height != 0 && atlas_rows_for(bitmap_scale) > store.atlas_height) {
+        flush_batch();
+        store.atlas_width = store.atlas_height = 0;
+    }
 }
 
 bool compiling() { return store.compiling != 0; }
@@ -239,6 +257,11 @@ bool record_in_list(int op, GLenum value) {
 void list_base(GLuint base) { store.base = base; }
 
 void call_list(GLuint name) {
+    if (before_lists != nullptr) {
+        void (*const hook)() = before_lists;
+        before_lists = nullptr;
+        hook();
+    }
     if (name == 0 || name >= kMaxLists || name >= store.next_name) {
         ++counters.list_names_dropped;
         return;
@@ -280,6 +303,7 @@ void raster_pos(float x, float y) {
 }
 
 void reset_lists() {
+    before_lists = nullptr;
     forget_bitmaps();
     store.next_name = 1;
     store.base = 0;

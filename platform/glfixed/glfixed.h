@@ -51,11 +51,20 @@ bool pass_through(ProcLoader legacy_functions);
 // (glFlush, glFinish and glReadPixels do it too). Nothing when the layer is not active.
 void flush();
 
-// Empties every display list (their names stay made) and gives back the glyph atlas, so that a
-// host can compile its bitmaps anew for a picture of another size. The next bitmap compiled
-// makes the atlas again, sized for the viewport then set. Nothing when the layer is not active
-// (legacy GL replaces a list that is compiled again).
+// Empties every display list (their names stay made) and the glyph atlas, so that a host can
+// compile its bitmaps anew for a picture of another size; the atlas texture is kept. Nothing
+// when the layer is not active (legacy GL replaces a list that is compiled again).
 void forget_bitmaps();
+
+// Has `hook` called once, at the next glCallList or glCallLists, before that list runs: a host
+// whose picture changed size compiles its bitmaps for the new size there, and only when a frame
+// draws them. False when the layer is not active (the host then compiles them at once).
+bool before_next_call_lists(void (*hook)());
+
+// The largest scale, from the 640 x 480 picture, that the host will compile bitmaps for (1
+// until set): the glyph atlas is made for bitmaps that much larger each way. Set before the
+// first bitmap, or before forget_bitmaps when it grows (the atlas is then made again).
+void set_bitmap_scale(double scale);
 
 // What the layer dropped or could not do, counted since start() (or reset()). In a program that
 // stays within the layer every counter stays 0.

@@ -18,9 +18,10 @@ void set_ticks(uint32_t ms);
 // picture_height() x 4 bytes.
 void read_pixels(uint8_t* rgba);
 // The size of the picture the demo draws: 640 x 480 unless set here. Before start-up it is the
-// size the picture is made at; afterwards the picture is made again at once at the new size
-// (black, its glyphs rasterized anew), as a window's resize does in sharp mode. 4:3 sizes up to
-// 2880 x 2160 are the ones meant. False if the driver cannot make it.
+// size the offscreen target is made at; afterwards the next frames are drawn at the new size,
+// the picture so far scaled into it and its glyphs rasterized for it, as at a change of size of
+// the adaptive sharp picture (larger than the size at start-up: a new target, black). 4:3 sizes
+// up to 2880 x 2160 are the ones meant. False if the driver cannot make it.
 bool set_picture_size(int width, int height);
 int picture_width();
 int picture_height();

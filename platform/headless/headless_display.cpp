@@ -10,6 +10,7 @@
 
 #include "platform/common/gl_choice.h"
 #include "platform/common/offscreen.h"
+#include "platform/common/picture_size.h"
 #include "platform/common/process.h"
 #include "platform/common/stand_ins.h"
 #include "platform/glfixed/glfixed.h"
@@ -26,10 +27,12 @@ void (*wait_observer)(platform::ThreadHandle, uint32_t);
 headless::PlatformOp platform_calls[headless::kPlatformLogCapacity];
 uint32_t platform_call_count;
 void (*call_observer)(headless::PlatformOp);
-// The picture's size: the classic one unless a caller asked for a sharp one.
+// The picture's size before start-up: the classic one unless a caller asked for a sharp one.
 int picture_w = platform::kPictureWidth;
 int picture_h = platform::kPictureHeight;
 bool context_made;
+// The frame cost the headless picture's size budget is taken for: no display, so 60 Hz's.
+constexpr float kBudgetMs = 1000.0f / 60.0f;
 
 // Which GL the demo draws with: true for the layer, false for the legacy context.
 bool use_layer() {
@@ -79,7 +82,11 @@ void create_gl_context(DeviceContext) {
     if (!eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context)) process::fail("EGL cannot make the context current");
     if (layer ? !glfixed::start(es_function) : !gl_choice::start_legacy())
         process::fail(layer ? "the fixed-function layer cannot start" : "the GL library lacks a legacy function");
-    if (!offscreen::create(picture_w, picture_h))
+    // A size asked for is drawn at exactly that size: a sharp picture fixed at its box.
+    const bool classic = picture_w == platform::kPictureWidth && picture_h == platform::kPictureHeight;
+    if (!picture_size::start(classic ? picture_size::Sharpness::classic : picture_size::Sharpness::full, picture_w,
+                             picture_h, picture_w, picture_h, kBudgetMs) ||
+        !picture_size::force({picture_w, picture_h}))
         process::fail("the GL driver offers no RGBA8 framebuffer with depth of the picture's size");
     context_made = true;
     // Recorded once the context is current, so an observer may already look into GL.
@@ -127,12 +134,15 @@ void read_pixels(uint8_t* rgba) { offscreen::read(rgba); }
 platform::Frame presented_frame() { return last_presented; }
 
 bool set_picture_size(int width, int height) {
-    picture_w = width;
-    picture_h = height;
-    return !context_made || offscreen::create(width, height);
+    if (!context_made) {
+        picture_w = width;
+        picture_h = height;
+        return true;
+    }
+    return picture_size::force({width, height});
 }
-int picture_width() { return picture_w; }
-int picture_height() { return picture_h; }
+int picture_width() { return context_made ? picture_size::current().width : picture_w; }
+int picture_height() { return context_made ? picture_size::current().height : picture_h; }
 platform::ThreadProc started_thread() { return thread_proc; }
 void set_wait_observer(void (*observer)(platform::ThreadHandle, uint32_t)) { wait_observer = observer; }
 

@@ -1,10 +1,10 @@
 // SDL2 backend, the program people play: a borderless desktop-fullscreen window (no real mode
 // switch, which an immediate exit could not undo), or on request a resizable window; Alt+Enter
 // and F11 switch between the two. The demo draws through the fixed-function layer on an OpenGL
-// ES 3 context (or with legacy GL, sdl2_gl.cpp) into the 640 x 480 offscreen target (with
-// --sharp, one the size of the 4:3 box it is shown in, made again when that changes), presented
-// scaled with its 4:3 aspect and black bars. Main thread, except the thread
-// functions at the end, whose callers are named there.
+// ES 3 context (or with legacy GL, sdl2_gl.cpp) into the offscreen target at the size
+// picture_size.h gives it (640 x 480, or with --sharp up to the 4:3 box it is shown in),
+// presented scaled with its 4:3 aspect and black bars. Main thread, except the thread functions
+// at the end, whose callers are named there.
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
 #include <X11/Xlib.h>
@@ -13,10 +13,13 @@
 #include <pthread.h>
 #include <sched.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 
 #include "platform/common/frame_stats.h"
 #include "platform/common/offscreen.h"
+#include "platform/common/picture_size.h"
 #include "platform/common/process.h"
 #include "platform/common/thread_record.h"
 #include "platform/glfixed/glfixed.h"
@@ -26,7 +29,7 @@
 #include "platform/sdl2/window_icon.h"
 
 bool sdl2_player::start_in_window;
-bool sdl2_player::sharp;
+picture_size::Sharpness sdl2_player::sharpness = picture_size::Sharpness::classic;
 
 namespace {
 
@@ -34,6 +37,9 @@ SDL_Window* window;
 SDL_GLContext context;
 bool polled_before;
 bool windowed;  // a framed window now, rather than the whole screen
+// When the last frame was presented: what a frame costs is the time from one to the next.
+std::chrono::steady_clock::time_point last_present;
+bool presented_before;
 // The user's last window size and place, taken back after full screen; none before the first.
 bool have_window_rect;
 SDL_Rect window_rect;
@@ -45,18 +51,17 @@ constexpr int kMaxWindowWidth = 1280;
 constexpr int kMaxWindowHeight = 960;
 constexpr int kFrameAllowance = 48;
 
-// The window size for a windowed run: the largest 4:3 size that fits the desktop's usable area
-// with its frame, up to 1280 x 960, in whole steps of 4 x 3.
+// The window size for a windowed run: the 4:3 box of the desktop's usable area less its frame,
+// up to 1280 x 960.
 void window_size(int* w, int* h) {
     SDL_Rect usable{0, 0, platform::kPictureWidth + kFrameAllowance, platform::kPictureHeight + kFrameAllowance};
     SDL_GetDisplayUsableBounds(0, &usable);  // on failure the picture's own size
-    int step = (usable.h - kFrameAllowance) / 3;
-    if ((usable.w - kFrameAllowance) / 4 < step) step = (usable.w - kFrameAllowance) / 4;
-    if (step > kMaxWindowWidth / 4) step = kMaxWindowWidth / 4;
-    if (step > kMaxWindowHeight / 3) step = kMaxWindowHeight / 3;
-    if (step < 40) step = 40;  // never below 160 x 120, however odd the desktop
-    *w = 4 * step;
-    *h = 3 * step;
+    static_assert(kMaxWindowWidth / picture_size::kStepWidth == kMaxWindowHeight / picture_size::kStepHeight);
+    const picture_size::Size size = picture_size::size_of(
+        std::min(picture_size::box_steps(usable.w - kFrameAllowance, usable.h - kFrameAllowance),
+                 kMaxWindowHeight / picture_size::kStepHeight));
+    *w = size.width;
+    *h = size.height;
 }
 
 void enter_window() {
@@ -168,7 +173,7 @@ void follow_cursor(int x, int y) {
     int w = 0;
     int h = 0;
     SDL_GetWindowSize(window, &w, &h);
-    const offscreen::Placement p = offscreen::place_picture(w, h);
+    const picture_size::Placement p = picture_size::place(w, h);
     const bool over_picture = x >= p.x && x < p.x + p.width && y >= p.y && y < p.y + p.height;
     SDL_ShowCursor(over_picture ? SDL_DISABLE : SDL_ENABLE);
 }
@@ -271,15 +276,23 @@ void set_pixel_format(DeviceContext) {}
 void create_gl_context(DeviceContext) {
     context = sdl2_gl::create_context(window);
     SDL_GL_SetSwapInterval(1);  // vsync where the driver offers it; a refusal just runs faster
-    int w = kPictureWidth;
-    int h = kPictureHeight;
-    if (sdl2_player::sharp) {
-        SDL_GL_GetDrawableSize(window, &w, &h);
-        const offscreen::Size size = offscreen::sharp_size(w, h);
-        w = size.width;
-        h = size.height;
-    }
-    if (!offscreen::create(w, h)) fail("the GL driver offers no framebuffer with depth of the picture's size");
+    int w = 0;
+    int h = 0;
+    SDL_GL_GetDrawableSize(window, &w, &h);
+    // The largest the window may become is the screen (in drawable pixels where those differ).
+    SDL_DisplayMode mode{};
+    const int display = std::max(0, SDL_GetWindowDisplayIndex(window));
+    if (SDL_GetCurrentDisplayMode(display, &mode) != 0) mode = SDL_DisplayMode{};
+    int window_w = 0;
+    int window_h = 0;
+    SDL_GetWindowSize(window, &window_w, &window_h);
+    const int largest_w = window_w > 0 ? int(int64_t(mode.w) * w / window_w) : mode.w;
+    const int largest_h = window_h > 0 ? int(int64_t(mode.h) * h / window_h) : mode.h;
+    // A frame's budget is the display's refresh interval, 60 Hz where the display does not say.
+    constexpr int kUnknownRefreshHz = 60;
+    const float budget_ms = 1000.0f / float(mode.refresh_rate > 0 ? mode.refresh_rate : kUnknownRefreshHz);
+    if (!picture_size::start(sdl2_player::sharpness, w, h, std::max(w, largest_w), std::max(h, largest_h), budget_ms))
+        fail("the GL driver offers no framebuffer with depth of the picture's size");
 }
 
 void present(DeviceContext, const Frame& frame) {
@@ -287,17 +300,18 @@ void present(DeviceContext, const Frame& frame) {
     int h = 0;
     SDL_GL_GetDrawableSize(window, &w, &h);
     glfixed::flush();
-    offscreen::blit_to_window(w, h);
+    offscreen::blit_to_window(picture_size::place(w, h));
     SDL_GL_SwapWindow(window);
+    const auto now = std::chrono::steady_clock::now();
+    const float cost_ms = presented_before ? std::chrono::duration<float, std::milli>(now - last_present).count() : 0.0f;
+    last_present = now;
+    presented_before = true;
+    frame_stats::drawn_at(picture_size::current().width, picture_size::current().height);
     frame_stats::presented(frame.scene);
-    // A sharp picture follows its box: made again (black, its glyphs rasterized anew) when the
-    // window's size changed; the next frame is drawn at the new size.
-    if (sdl2_player::sharp) {
-        const offscreen::Size size = offscreen::sharp_size(w, h);
-        if ((size.width != offscreen::width() || size.height != offscreen::height()) &&
-            !offscreen::create(size.width, size.height))
-            fail("the GL driver offers no framebuffer with depth of the picture's size");
-    }
+    // A sharp picture follows its box, and the adaptive one the frames' cost; the next frame is
+    // drawn at the size this gives.
+    if (!picture_size::presented(w, h, cost_ms))
+        fail("the GL driver offers no framebuffer with depth of the picture's size");
 }
 
 uint32_t tick_count() { return SDL_GetTicks(); }

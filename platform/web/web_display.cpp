@@ -68,6 +68,8 @@ void create_gl_context(DeviceContext) {
     if (context <= 0 || emscripten_webgl_make_context_current(context) != EMSCRIPTEN_RESULT_SUCCESS)
         web::fail("this browser offers no WebGL 2");
     web::start_gl_layer();
+    // The glyphs are pixels of the canvas: the atlas holds them at the canvas's scale.
+    glfixed::set_bitmap_scale(double(web::canvas_width) / platform::kPictureWidth);
 }
 
 // The browser shows the canvas when the frame's callback returns; the layer hands over what it

@@ -64,3 +64,32 @@ TEST(FrameStats, MedianAnd99thPercentileByNearestRankAtTheBinMiddle) {
     EXPECT_NEAR(whole.p99_ms, 60.5f, 1e-4);
     EXPECT_EQ(frame_stats::figures("no such scene").frames, 0u);
 }
+
+TEST(FrameStats, PictureSizesPerSceneMedianAndSmallest) {
+    // Before any size is said, frames are the classic 640 x 480.
+    frame_stats::add("classic", 16.0f);
+    // "sharp": heights 1080, 1080, 1080, 900, 900; sorted 900, 900, 1080, 1080, 1080, the median
+    // rank ceil(5 / 2) = 3 is 1080. "dipped": 480 once among 1080s.
+    frame_stats::drawn_at(1440, 1080);
+    for (int i = 0; i < 3; ++i) frame_stats::add("sharp", 16.0f);
+    frame_stats::drawn_at(1200, 900);
+    for (int i = 0; i < 2; ++i) frame_stats::add("sharp", 30.0f);
+    frame_stats::drawn_at(640, 480);
+    frame_stats::add("dipped", 40.0f);
+    frame_stats::drawn_at(1440, 1080);
+    for (int i = 0; i < 2; ++i) frame_stats::add("dipped", 16.0f);
+    struct Expected {
+        const char* group;
+        int median_w, median_h, smallest_w, smallest_h;
+    };
+    // The whole run, 9 frames: 480, 480, 900, 900, 1080 x 5; rank 5 is 1080.
+    for (const Expected& e : {Expected{"classic", 640, 480, 640, 480}, Expected{"sharp", 1440, 1080, 1200, 900},
+                              Expected{"dipped", 1440, 1080, 640, 480}, Expected{"whole run", 1440, 1080, 640, 480}}) {
+        SCOPED_TRACE(e.group);
+        const frame_stats::Figures f = frame_stats::figures(e.group);
+        EXPECT_EQ(f.median_picture.width, e.median_w);
+        EXPECT_EQ(f.median_picture.height, e.median_h);
+        EXPECT_EQ(f.smallest_picture.width, e.smallest_w);
+        EXPECT_EQ(f.smallest_picture.height, e.smallest_h);
+    }
+}

@@ -16,7 +16,7 @@ for opt in --help -h; do
     rc=$?
     [ "$rc" = 0 ] || fail "$opt: exit code $rc"
     [ -s "$work/err" ] && fail "$opt wrote to stderr: $(cat "$work/err")"
-    for word in Usage --window -w --gl legacy DEMO_GL --help --version Escape Alt+Enter F11 "Flashing lights"; do
+    for word in Usage --window -w --sharp --sharp=full --gl legacy DEMO_GL --help --version Escape Alt+Enter F11 "Flashing lights"; do
         grep -qF -- "$word" "$work/out" || fail "$opt: the usage does not mention $word"
     done
 done
@@ -51,6 +51,7 @@ done <<'CASES'
 stray|stray
 --window extra|extra
 --window=yes|--window=yes
+--sharp=sharper|--sharp=sharper
 --gl es|es
 --gl=LEGACY|LEGACY
 --window --gl|--gl

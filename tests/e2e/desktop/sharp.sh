@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# The player with --sharp on a 1920x1080 display of its own, against the classic player at the
+# The player with --sharp=full (the sharp picture always at its box's size, however slow: the
+# run's clock is slowed below) on a 1920x1080 display of its own, against the classic player at the
 # same scene time (11,550 ms: "mad", "for", "world", "insanity" over the strokes). Full screen:
 # the picture fills the centred 1440x1080 box with black bars, and its words lie where the
 # classic picture's lie, scaled to the box, within 2 % of its size, with hard edges (drawn at
 # the box's own size; the classic picture scaled up by 2.25 has a ramp around every glyph).
-# In a window resized to 1000x750 after the first frames, the same: the sharp picture is made
-# again at the window's new size (scaled down from 1280x960 it would have ramps too).
+# In a window resized to 1000x750 after the first frames, the same: the sharp picture is drawn
+# at the window's new size (scaled down from 1280x960 it would have ramps too).
 set -u
 here=$(dirname "$0")
 . "$here/../lib/lib.bash"
@@ -79,14 +80,14 @@ shot() {
 tick_scale=1
 shot classic -
 tick_scale=0.4
-shot sharp - --sharp
+shot sharp - --sharp=full
 python3 "$e2e_lib/picture_bars.py" "$dir/sharp_sharp.png" sharp || exit 1
 python3 "$e2e_lib/caption_words.py" "$dir/sharp_classic.png" "$dir/sharp_sharp.png" "full screen" || exit 1
 
 tick_scale=1
 shot classic_window 1000x750 --window
 tick_scale=0.4
-shot sharp_window 1000x750 --window --sharp
+shot sharp_window 1000x750 --window --sharp=full
 python3 "$e2e_lib/caption_words.py" "$dir/sharp_classic_window.png" "$dir/sharp_sharp_window.png" \
     "window resized to 1000x750" || exit 1
 echo "sharp: the words where the classic picture has them, with hard edges, full screen and resized"

@@ -1,0 +1,174 @@
+// The picture's size: the sharp rules, the controller of the adaptive picture and the changes of
+// size on the running program. Main thread.
+#include "platform/common/picture_size.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/common/font_glyphs.h"
+#include "platform/common/offscreen.h"
+#include "platform/glfixed/glfixed.h"
+
+namespace picture_size {
+
+Placement place(int window_width, int window_height) {
+    int w = window_width;
+    int h = window_width * 3 / 4;
+    if (h > window_height) {
+        h = window_height;
+        w = window_height * 4 / 3;
+    }
+    return {(window_width - w) / 2, (window_height - h) / 2, w, h};
+}
+
+int box_steps(int window_width, int window_height) {
+    return std::clamp(std::min(window_width / kStepWidth, window_height / kStepHeight), kMinBoxSteps, kMaxSteps);
+}
+
+int floor_steps(int box) { return std::min(box, kClassicSteps); }
+
+// ---------------------------------------------------------------------------------------------
+
+void Controller::start(int smallest, int largest, float budget_ms) {
+    budget = budget_ms;
+    smallest_steps = std::min(smallest, largest);
+    largest_steps = largest;
+    move_to(largest);
+}
+
+void Controller::set_range(int smallest, int largest) {
+    smallest_steps = std::min(smallest, largest);
+    largest_steps = largest;
+    if (current < smallest_steps || current > largest_steps)
+        move_to(std::clamp(current, smallest_steps, largest_steps));
+}
+
+void Controller::move_to(int steps) {
+    current = steps;
+    recent_count = 0;
+    frames_at_size = -1;  // the first frame at a new size also pays for the change: not counted
+    cost_sum = 0.0;
+}
+
+int Controller::frame(float cost_ms) {
+    if (frames_at_size < 0) {
+        frames_at_size = 0;
+        return current;
+    }
+    recent[0] = recent[1];
+    recent[1] = recent[2];
+    recent[2] = cost_ms;
+    recent_count = std::min(recent_count + 1, 3);
+    ++frames_at_size;
+    cost_sum += double(cost_ms);
+
+    // Down: by the cheapest of the frames over budget, so that one slow frame among them does
+    // not take the size further down than the others ask.
+    int over = 0;
+    float least_over = 0.0f;
+    for (int i = 3 - recent_count; i < 3; ++i) {
+        if (recent[i] <= budget * kOverFactor) continue;
+        least_over = over == 0 ? recent[i] : std::min(least_over, recent[i]);
+        ++over;
+    }
+    if (over >= kOverOfThree) {
+        if (current > smallest_steps) {
+            int to = int(double(current) * std::sqrt(double(kDownTarget * budget / least_over)));
+            if (least_over >= kPanicFactor * budget) to = smallest_steps;
+            move_to(std::clamp(to, smallest_steps, current - 1));
+        }
+        return current;
+    }
+
+    // Up: by the mean cost at this size, once there are enough frames to trust it.
+    if (frames_at_size >= kUpFrames) {
+        const double mean = cost_sum / frames_at_size;
+        frames_at_size = 0;
+        cost_sum = 0.0;
+        if (current < largest_steps && mean > 0.0) {
+            int to = int(double(current) * std::sqrt(double(kUpTarget * budget) / mean));
+            to = std::min({to, int(double(current) * double(kUpGrowth)), largest_steps});
+            if (to == largest_steps ? to > current : to - current >= std::max(1, current / kUpDeadband)) move_to(to);
+        }
+    }
+    return current;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+Sharpness chosen = Sharpness::classic;
+Controller controller;
+int box = kClassicSteps;
+Size drawn = {platform::kPictureWidth, platform::kPictureHeight};
+
+void compile_glyphs() {
+    glfixed::forget_bitmaps();
+    font_glyphs::compile_lists_again();
+}
+
+// Everything that depends on the picture's size follows it: the target's drawn part (with the
+// picture so far scaled into it) and the caption glyphs, which are pixels of the picture.
+bool apply(Size size) {
+    if (size.width == drawn.width && size.height == drawn.height) return true;
+    if (size.width > offscreen::capacity_width() || size.height > offscreen::capacity_height()) {
+        // A window larger than any foreseen: a new target, black for a frame.
+        const int w = std::max(size.width, offscreen::capacity_width());
+        const int h = std::max(size.height, offscreen::capacity_height());
+        if (!offscreen::create(w, h, chosen == Sharpness::adaptive)) return false;
+        glfixed::set_bitmap_scale(double(h) / platform::kPictureHeight);
+    }
+    glfixed::flush();  // what the layer still holds belongs to the picture being scaled
+    offscreen::set_view(size.width, size.height);
+    drawn = size;
+    // The glyphs are rasterized for the new size when a caption is next drawn, not now: most
+    // changes come between captions and cost no glyph at all.
+    if (font_glyphs::set_scale(double(size.height) / platform::kPictureHeight) &&
+        !glfixed::before_next_call_lists(compile_glyphs))
+        compile_glyphs();
+    return true;
+}
+
+}  // namespace
+
+bool start(Sharpness sharpness, int window_width, int window_height, int largest_window_width,
+           int largest_window_height, float budget_ms) {
+    chosen = sharpness;
+    box = box_steps(window_width, window_height);
+    Size capacity = {platform::kPictureWidth, platform::kPictureHeight};
+    Size first = capacity;
+    if (sharpness != Sharpness::classic) {
+        const int largest = std::max(box, box_steps(largest_window_width, largest_window_height));
+        capacity = size_of(largest);
+        first = size_of(box);
+        controller.start(floor_steps(box), box, budget_ms);
+    }
+    if (!offscreen::create(capacity.width, capacity.height, sharpness == Sharpness::adaptive)) return false;
+    glfixed::set_bitmap_scale(double(capacity.height) / platform::kPictureHeight);
+    drawn = capacity;
+    font_glyphs::set_scale(double(capacity.height) / platform::kPictureHeight);
+    return apply(first);
+}
+
+bool presented(int window_width, int window_height, float cost_ms) {
+    if (chosen == Sharpness::classic) return true;
+    const int new_box = box_steps(window_width, window_height);
+    if (chosen == Sharpness::full) {
+        box = new_box;
+        return apply(size_of(box));
+    }
+    if (new_box != box) {
+        box = new_box;
+        controller.set_range(floor_steps(box), box);
+        return apply(size_of(controller.steps()));
+    }
+    return apply(size_of(controller.frame(cost_ms)));
+}
+
+bool force(Size size) { return apply(size); }
+
+Size current() { return drawn; }
+Sharpness sharpness() { return chosen; }
+
+}  // namespace picture_size

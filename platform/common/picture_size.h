@@ -1,0 +1,122 @@
+// The size of the picture the demo draws on the SDL2 and headless backends, in one place: the
+// classic 640 x 480, or sharp at the size of the 4:3 box the picture is shown in (fixed at the
+// whole box, or adaptive: as large as the frames' cost allows); where the picture lies in its
+// window; and every change of size, handed explicitly to the offscreen target, the caption
+// font and the layer's glyph atlas. The rules and the controller are pure (no GL, no clock, no
+// allocation); the rest runs on the main thread with the GL context current.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/platform.h"
+
+namespace picture_size {
+
+struct Size {
+    int width, height;
+};
+
+// Where the picture goes in a window: x, y from the bottom-left corner (from the top-left too,
+// within a pixel).
+struct Placement {
+    int x, y, width, height;
+};
+
+// Sharp sizes come in whole steps of 4 x 3 pixels; a size is its number of steps (height / 3).
+constexpr int kStepWidth = 4;
+constexpr int kStepHeight = 3;
+// The largest sharp picture: four and a half times the classic one each way.
+constexpr int kMaxWidth = 2880;
+constexpr int kMaxHeight = 2160;
+constexpr int kMaxSteps = kMaxHeight / kStepHeight;
+// The smallest box, however small the window: 160 x 120.
+constexpr int kMinBoxSteps = 40;
+// The classic picture, the floor of the adaptive sharp picture.
+constexpr int kClassicSteps = platform::kPictureHeight / kStepHeight;
+
+constexpr Size size_of(int steps) { return {kStepWidth * steps, kStepHeight * steps}; }
+
+// The largest 4:3 rectangle that fits the window, centred.
+Placement place(int window_width, int window_height);
+// The sharp picture for a window of this size: its 4:3 box in whole steps, between the smallest
+// box and 2880 x 2160; as steps.
+int box_steps(int window_width, int window_height);
+// The smallest picture the adaptive sharp picture is drawn at in that box: the classic one, or
+// the box itself where the box is smaller.
+int floor_steps(int box);
+
+// Chooses the sharp picture's size frame by frame from what frames cost, like the dynamic
+// resolution of games: down at once when frames overrun the budget, up slowly when they are
+// well inside it, with room between the two so that noise does not move it. Costs in, size
+// out: no clock, no GL, no allocation.
+class Controller {
+public:
+    // Starts at the largest size, `largest` steps, never going below `smallest`; budget_ms is
+    // what a frame may cost (the display's refresh interval).
+    void start(int smallest, int largest, float budget_ms);
+    // A new range (the window's box changed); the size is kept within it.
+    void set_range(int smallest, int largest);
+    // The cost of the frame just presented at the current size; gives the size for the next
+    // frame, in steps.
+    int frame(float cost_ms);
+    int steps() const { return current; }
+
+    // A frame over budget by more than this counts as over (a missed vertical blank is twice
+    // the budget; scheduling jitter is less than this).
+    static constexpr float kOverFactor = 1.08f;
+    // Two of the last three frames over: the size comes down.
+    static constexpr int kOverOfThree = 2;
+    // Down to where the cost, taken as proportional to the pixels, is this much of the budget;
+    // where frames take this many budgets or more, straight to the smallest size instead: how
+    // much of a cost does not shrink with the picture is not known, and a guess that is short
+    // would leave the frames over budget for another three.
+    static constexpr float kDownTarget = 0.80f;
+    static constexpr float kPanicFactor = 1.5f;
+    // Up only after this many frames at one size, and only to where the cost, taken as
+    // proportional to the pixels (which overstates it), stays within this much of the budget.
+    static constexpr int kUpFrames = 15;
+    static constexpr float kUpTarget = 0.88f;
+    // And only by this much at a time (in steps), and not for less than 1/kUpDeadband of it.
+    static constexpr float kUpGrowth = 1.15f;
+    static constexpr int kUpDeadband = 50;
+
+private:
+    int smallest_steps = kClassicSteps;
+    int largest_steps = kClassicSteps;
+    int current = kClassicSteps;
+    float budget = 16.7f;
+    float recent[3] = {};
+    int recent_count = 0;
+    int frames_at_size = 0;
+    double cost_sum = 0.0;
+
+    void move_to(int steps);
+};
+
+// ---------------------------------------------------------------------------------------------
+// The picture of the running program. Main thread, GL context current.
+
+enum class Sharpness : uint8_t {
+    classic,   // 640 x 480, scaled to the window at present
+    adaptive,  // the box's size where frames keep the budget, smaller where they do not
+    full,      // always the whole box
+};
+
+// Makes the offscreen target for a window of this size, `largest_window` being the largest the
+// window may become (the desktop), so that the target is allocated once at that box's size and
+// every later size is drawn into a part of it. budget_ms: the refresh interval. False if the
+// driver offers no framebuffer of that size.
+bool start(Sharpness sharpness, int window_width, int window_height, int largest_window_width,
+           int largest_window_height, float budget_ms);
+// The frame just presented cost cost_ms (present to present) in a window of this size: picks the
+// next frame's size and makes the change, if any, before the next frame is drawn. False if the
+// driver cannot make a target large enough for a grown window.
+bool presented(int window_width, int window_height, float cost_ms);
+// Draws the next frames at exactly this size (4:3, up to the largest): the picture so far
+// scaled into it, as at any change of size. The headless backend's hook; false as `start`.
+bool force(Size size);
+// The size being drawn now.
+Size current();
+Sharpness sharpness();
+
+}  // namespace picture_size

@@ -1,0 +1,156 @@
+// The sharp picture's size rules, worked out by hand, and its controller against synthetic
+// machines: frame costs from a cost model (a fixed part plus a part per pixel, with noise from
+// a fixed-seed generator and a stray slow frame now and then), the size each should settle at
+// computed here from the model itself.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+#include "platform/common/picture_size.h"
+
+namespace {
+
+using picture_size::Controller;
+
+TEST(SharpSizeRules, LargestAndSmallestPictureAndItsPlace) {
+    struct Box {
+        int window_w, window_h, width, height;
+    };
+    for (const Box& c : std::vector<Box>{
+             {7680, 4320, 2880, 2160},  // beyond the cap: 2880 x 2160
+             {3840, 2160, 2880, 2160},  // 2160 rows fit, 3840 / 4 = 960 > 720 steps: the cap
+             {1920, 1080, 1440, 1080},  // the height decides
+             {1001, 751, 1000, 750},    // whole steps of 4 x 3 only
+             {1000, 2000, 1000, 750},   // the width decides
+             {100, 100, 160, 120},      // never below 160 x 120
+         }) {
+        const picture_size::Size s = picture_size::size_of(picture_size::box_steps(c.window_w, c.window_h));
+        EXPECT_EQ(s.width, c.width) << c.window_w << "x" << c.window_h;
+        EXPECT_EQ(s.height, c.height) << c.window_w << "x" << c.window_h;
+    }
+    // The adaptive picture's floor is the classic one, unless the box itself is smaller.
+    EXPECT_EQ(picture_size::floor_steps(360), 160);
+    EXPECT_EQ(picture_size::floor_steps(100), 100);
+
+    struct Place {
+        int window_w, window_h, x, y, w, h;
+    };
+    for (const Place& c : std::vector<Place>{
+             {1000, 1000, 0, 125, 1000, 750},  // taller than 4:3: bars top and bottom, centred
+             {1000, 1001, 0, 125, 1000, 750},  // an odd row left over goes above
+             {1920, 1080, 240, 0, 1440, 1080}, // wider: bars left and right
+             {640, 480, 0, 0, 640, 480},
+         }) {
+        const picture_size::Placement p = picture_size::place(c.window_w, c.window_h);
+        EXPECT_EQ(p.x, c.x) << c.window_w << "x" << c.window_h;
+        EXPECT_EQ(p.y, c.y) << c.window_w << "x" << c.window_h;
+        EXPECT_EQ(p.width, c.w) << c.window_w << "x" << c.window_h;
+        EXPECT_EQ(p.height, c.h) << c.window_w << "x" << c.window_h;
+    }
+}
+
+constexpr float kBudget = 1000.0f / 60.0f;
+
+struct Machine {
+    const char* name;
+    double fixed_ms, per_megapixel_ms;
+    int box;  // steps
+    double cost(int steps) const { return fixed_ms + per_megapixel_ms * 12.0 * steps * steps / 1e6; }
+    // The largest size whose cost is at most `share` of the budget, at least the floor.
+    int largest_within(double share) const {
+        int s = picture_size::floor_steps(box);
+        for (int k = s; k <= box; ++k)
+            if (cost(k) <= share * kBudget) s = k;
+        return s;
+    }
+};
+
+// Frame costs of a machine: the model's, times noise of +-10 %, and every 97th frame three times
+// as long (another program took the processor).
+struct Frames {
+    std::mt19937 generator{20261211};
+    std::uniform_real_distribution<double> noise{0.9, 1.1};
+    int n = 0;
+    float next(const Machine& m, int steps, double factor = 1.0) {
+        const double spike = ++n % 97 == 0 ? 3.0 : 1.0;
+        return float(m.cost(steps) * factor * noise(generator) * spike);
+    }
+};
+
+const Machine kMachines[] = {
+    // Measured on llvmpipe with two cores, 1920 x 1080 full screen: 640 x 480 at 10.5 ms a frame,
+    // 1440 x 1080 at 17.9 ms.
+    {"llvmpipe 1080p", 8.7, 5.93, 360},
+    // The same at 3840 x 2160: the 2880 x 2160 box at 131 ms a frame.
+    {"llvmpipe 4K", 3.0, 20.5, 720},
+    {"fast GPU 4K", 2.0, 1.0, 720},
+    {"slower than the floor", 20.0, 5.0, 360},
+    {"small window", 4.0, 30.0, 120},
+};
+
+TEST(SharpSizeController, SettlesWithinASecondAtTheLargestSizeThatKeepsTheBudgetAndStays) {
+    for (const Machine& m : kMachines) {
+        Controller c;
+        c.start(picture_size::floor_steps(m.box), m.box, kBudget);
+        Frames frames;
+        const int best = m.largest_within(1.0);
+        const int low = m.largest_within(0.75);
+        double ms = 0.0;
+        int settled = -1, changes_after = 0, reversals = 0, last_direction = 0;
+        while (ms < 20000.0) {
+            const int before = c.steps();
+            const float cost = frames.next(m, before);
+            ms += cost;
+            const int after = c.frame(cost);
+            if (ms >= 1000.0 && settled < 0) {
+                settled = after;
+                std::printf("%-22s settled at %4d x %4d after 1 s (largest in budget %d x %d, 75 %%: %d x %d)\n", m.name,
+                            4 * after, 3 * after, 4 * best, 3 * best, 4 * low, 3 * low);
+            }
+            if (settled >= 0) {
+                EXPECT_GE(after, low) << m.name << " at " << ms << " ms";
+                EXPECT_LE(after, best) << m.name << " at " << ms << " ms";
+                if (after != before) {
+                    ++changes_after;
+                    const int direction = after > before ? 1 : -1;
+                    if (last_direction != 0 && direction != last_direction) ++reversals;
+                    last_direction = direction;
+                }
+            }
+        }
+        std::printf("%-22s %d changes of size in the 19 s after\n", m.name, changes_after);
+        EXPECT_EQ(reversals, 0) << m.name << ": the size went back and forth";
+        EXPECT_LE(changes_after, 3) << m.name;
+    }
+}
+
+TEST(SharpSizeController, ComesDownWithinThreeFramesWhenTheCostDoubles) {
+    for (const Machine& m : kMachines) {
+        Controller c;
+        c.start(picture_size::floor_steps(m.box), m.box, kBudget);
+        Frames frames;
+        for (double ms = 0.0; ms < 3000.0;) {
+            const float cost = frames.next(m, c.steps());
+            ms += cost;
+            c.frame(cost);
+        }
+        const Machine doubled = {m.name, 2 * m.fixed_ms, 2 * m.per_megapixel_ms, m.box};
+        const int fits = doubled.largest_within(1.0);
+        if (c.steps() <= fits) continue;  // already within the new budget: nothing to do
+        for (int k = 0; k < 3; ++k) c.frame(frames.next(m, c.steps(), 2.0));
+        EXPECT_LE(c.steps(), fits) << m.name << ": " << 4 * c.steps() << " x " << 3 * c.steps() << " after 3 frames";
+    }
+}
+
+TEST(SharpSizeController, FastMachineStaysAtTheBoxEveryFrame) {
+    const Machine fast = {"fast", 1.0, 0.5, 720};
+    Controller c;
+    c.start(picture_size::floor_steps(fast.box), fast.box, kBudget);
+    Frames frames;
+    for (int k = 0; k < 2000; ++k) ASSERT_EQ(c.frame(frames.next(fast, c.steps())), 720) << "frame " << k;
+}
+
+}  // namespace
