@@ -7,6 +7,7 @@
 // at the end, whose callers are named there.
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
+#include <GL/gl.h>
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
 #include <X11/keysym.h>
@@ -37,9 +38,13 @@ SDL_Window* window;
 SDL_GLContext context;
 bool polled_before;
 bool windowed;  // a framed window now, rather than the whole screen
-// When the last frame was presented: what a frame costs is the time from one to the next.
+// When the last frame was presented: a frame's drawing starts there.
 std::chrono::steady_clock::time_point last_present;
 bool presented_before;
+// Whether swaps wait for the vertical blank. Then present-to-present time is the refresh
+// interval whenever a frame fits, which shows no room to grow: the adaptive picture's cost is
+// the drawing up to a glFinish before the swap instead, the wait left out.
+bool swaps_wait;
 // The user's last window size and place, taken back after full screen; none before the first.
 bool have_window_rect;
 SDL_Rect window_rect;
@@ -276,6 +281,7 @@ void set_pixel_format(DeviceContext) {}
 void create_gl_context(DeviceContext) {
     context = sdl2_gl::create_context(window);
     SDL_GL_SetSwapInterval(1);  // vsync where the driver offers it; a refusal just runs faster
+    swaps_wait = SDL_GL_GetSwapInterval() != 0;
     int w = 0;
     int h = 0;
     SDL_GL_GetDrawableSize(window, &w, &h);
@@ -301,9 +307,13 @@ void present(DeviceContext, const Frame& frame) {
     SDL_GL_GetDrawableSize(window, &w, &h);
     glfixed::flush();
     offscreen::blit_to_window(picture_size::place(w, h));
+    const bool finish_first = swaps_wait && picture_size::sharpness() == picture_size::Sharpness::adaptive;
+    if (finish_first) glFinish();
+    const auto drawn = std::chrono::steady_clock::now();
     SDL_GL_SwapWindow(window);
     const auto now = std::chrono::steady_clock::now();
-    const float cost_ms = presented_before ? std::chrono::duration<float, std::milli>(now - last_present).count() : 0.0f;
+    const auto end = finish_first ? drawn : now;
+    const float cost_ms = presented_before ? std::chrono::duration<float, std::milli>(end - last_present).count() : 0.0f;
     last_present = now;
     presented_before = true;
     frame_stats::drawn_at(picture_size::current().width, picture_size::current().height);
