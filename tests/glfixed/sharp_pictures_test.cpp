@@ -102,21 +102,6 @@ std::vector<Frame> run(int width, int height, const std::vector<uint32_t>& momen
     return frames;
 }
 
-// Pearson correlation of the two pictures' RGB values.
-double correlation(const Frame& a, const Frame& b) {
-    double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
-    size_t n = 0;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (i % 4 == 3) continue;
-        const double x = a[i], y = b[i];
-        sa += x, sb += y, saa += x * x, sbb += y * y, sab += x * y;
-        ++n;
-    }
-    const double cov = sab / n - sa / n * sb / n;
-    const double va = saa / n - sa / n * sa / n, vb = sbb / n - sb / n * sb / n;
-    return cov / std::sqrt(va * vb);
-}
-
 int luma(const uint8_t* p) { return (p[0] * 299 + p[1] * 587 + p[2] * 114) / 1000; }
 
 // The classic picture scaled up 4 x 4 by a bilinear filter (texel centres, edges clamped), as
@@ -209,7 +194,7 @@ TEST(SharpPictures, BoxFilteredDownTheyMatchTheClassicFrames) {
         const std::string t = std::to_string(moments[k]);
         test_support::save_png("sharp_classic_" + t, classic[k].data());
         test_support::save_png("sharp_filtered_" + t, sharp[k].data());
-        const double r = correlation(classic[k], sharp[k]);
+        const double r = test_support::correlation(classic[k], sharp[k]);
         std::printf("t=%s: correlation %.4f\n", t.c_str(), r);
         // With words the bound is lower: a bitmap lands on the whole pixel below its raster
         // position, so the classic words sit up to a classic pixel lower and further left than

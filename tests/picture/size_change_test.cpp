@@ -137,20 +137,6 @@ std::vector<Frame> run(bool change, std::vector<double>* change_ms) {
     return frames;
 }
 
-double correlation(const Frame& a, const Frame& b) {
-    double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
-    size_t n = 0;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (i % 4 == 3) continue;
-        const double x = a[i], y = b[i];
-        sa += x, sb += y, saa += x * x, sbb += y * y, sab += x * y;
-        ++n;
-    }
-    const double cov = sab / n - sa / n * sb / n;
-    const double va = saa / n - sa / n * sa / n, vb = sbb / n - sb / n * sb / n;
-    return cov / std::sqrt(va * vb);
-}
-
 double mean_level(const Frame& f) {
     double sum = 0;
     for (size_t i = 0; i < f.size(); i += 4) sum += f[i] + f[i + 1] + f[i + 2];
@@ -166,7 +152,7 @@ TEST(PictureSizeChange, NoFrameIsBlackAndTheFramesAfterMatchAFixedSizeRun) {
         const Change& c = kChanges[i];
         double lowest = 1.0;
         for (uint32_t t = c.t; t <= c.t + kAfterMs; t += kStepMs, ++k) {
-            const double r = correlation(fixed[k], changed[k]);
+            const double r = test_support::correlation(fixed[k], changed[k]);
             lowest = std::min(lowest, r);
             const double level = mean_level(fixed[k]);
             ASSERT_GT(level, 2.0) << "t=" << t << ": the fixed run's frame is itself black";

@@ -113,4 +113,18 @@ std::string save_png(const std::string& name, const uint8_t* rgba) {
     return path.string();
 }
 
+double correlation(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
+    size_t n = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        if (i % 4 == 3) continue;
+        const double x = a[i], y = b[i];
+        sa += x, sb += y, saa += x * x, sbb += y * y, sab += x * y;
+        ++n;
+    }
+    const double cov = sab / n - sa / n * sb / n;
+    const double va = saa / n - sa / n * sa / n, vb = sbb / n - sb / n * sb / n;
+    return cov / std::sqrt(va * vb);
+}
+
 }  // namespace test_support

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -36,5 +37,8 @@ ScreenPoint project(double x, double y, double z);
 // Writes the picture as a PNG into the test artifact folder (DEMO_TEST_ARTIFACTS, or the
 // working folder) and returns its path.
 std::string save_png(const std::string& name, const uint8_t* rgba);
+
+// Pearson correlation of two RGBA pictures of one size, over their RGB values (alpha left out).
+double correlation(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b);
 
 }  // namespace test_support

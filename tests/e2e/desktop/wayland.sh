@@ -5,9 +5,9 @@
 # XWayland (weston's X display, no WAYLAND_DISPLAY: weston's X window manager). Each way: full
 # screen with the 4:3 picture and black bars; F11 to a window (the desktop shows beside it) and
 # Alt+Enter back; Escape ends it with code 0; closed from outside it ends with code 0 too.
-# What closing amounts to differs: a native client without decorations (SDL has no libdecor
-# plugin here) has no close button under weston, whose shell has no close key either, so its
-# close is weston's own end (its X11 window closed); an X client gets the close button of the
+# What closing amounts to differs: weston's shell has no close key, and a native client's only
+# close button is the frame SDL draws itself (where libdecor's plugin is installed), so its
+# close here is weston's own end (its X11 window closed); an X client gets the close button of the
 # frame weston's window manager draws, whose request (WM_DELETE_WINDOW) is sent as it sends it.
 # Screenshots are kept with the test's artifacts.
 set -u
