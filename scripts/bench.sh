@@ -126,19 +126,25 @@ for gl in layer legacy; do
     [ -s "$work/live-$gl.err" ] && sed 's/^/  stderr: /' "$work/live-$gl.err"
 done
 
-section "Live program full screen on a 1920x1080 display, classic against --sharp (adaptive) alternating, two runs each (DEMO_FRAME_STATS=1: frame times and picture sizes per scene; clock 2 x real time through the test shim)"
-for run in 1 2; do
-    for mode in classic --sharp; do
-        echo "$mode, run $run:"
-        args=()
-        [ "$mode" = classic ] || args=("$mode")
-        DISPLAY=":$big" DEMO_FRAME_STATS=1 DEMO_SHIM_TICK_SCALE=2 LD_PRELOAD="$build/tests/libdemo_shim.so" \
-            timeout 120 "$build/demo" "${args[@]}" 2>"$work/live-sharp.err" | sed 's/^frame stats: /  /' || true
-        [ -s "$work/live-sharp.err" ] && sed 's/^/  stderr: /' "$work/live-sharp.err"
-    done
-done
 echo "load: $(uptime)"
 kill "$big_pid" 2>/dev/null && wait "$big_pid" 2>/dev/null || true
+
+for screen in 1920x1080 3840x2160; do
+    section "Live program full screen on a $screen display, classic against --sharp (adaptive) alternating, two runs each (DEMO_FRAME_STATS=1: frame times and picture sizes per scene; clock 2 x real time through the test shim)"
+    start_xvfb "$work" "$screen"
+    for run in 1 2; do
+        for mode in classic --sharp; do
+            echo "$mode, run $run:"
+            args=()
+            [ "$mode" = classic ] || args=("$mode")
+            DEMO_FRAME_STATS=1 DEMO_SHIM_TICK_SCALE=2 LD_PRELOAD="$build/tests/libdemo_shim.so" \
+                timeout 120 "$build/demo" "${args[@]}" 2>"$work/live-sharp.err" | sed 's/^frame stats: /  /' || true
+            [ -s "$work/live-sharp.err" ] && sed 's/^/  stderr: /' "$work/live-sharp.err"
+        done
+    done
+    echo "load: $(uptime)"
+    kill "$xvfb_started_pid" 2>/dev/null && wait "$xvfb_started_pid" 2>/dev/null || true
+done
 
 section "The browser version (headless Chromium, SwiftShader WebGL 2; bench/web_bench.py)"
 PYTHONPATH="$root/tests/e2e/lib" /usr/bin/python3 bench/web_bench.py "$build" "$root/build-web" || echo "the browser figures could not be taken"
