@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The player's --sharp on a Wayland output of scale 2 (weston, tests/e2e/lib/weston.bash, a
+# The player's --sharp=full on a Wayland output of scale 2 (weston, tests/e2e/lib/weston.bash, a
 # 1600x1000 output of 800x500 logical pixels), natively: the picture drawn at the output's
 # device pixels, not at its logical size scaled up by weston. Checked as e2e.desktop.sharp does
 # on X11: the caption words at 11,550 ms lie where the classic picture's lie, with hard edges
@@ -59,7 +59,9 @@ shot() {
 }
 log="$work/scale2.log"
 shot classic
-shot sharp --sharp
+# The whole box, not the adaptive size: weston's software repaint leaves the frames no budget,
+# and the adaptive picture would rightly settle at the classic size.
+shot sharp --sharp=full
 python3 "$e2e_lib/picture_bars.py" --no-edges "$out/scale2_sharp.png" "scale 2 sharp" || exit 1
 # The classic picture is scaled 2.08 times to the box, its glyph edges ramp over two pixels; the
 # sharp glyphs' own antialiasing ramps over one, and both pictures' trails and grey strokes add
