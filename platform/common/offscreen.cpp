@@ -93,13 +93,16 @@ void set_view(int width, int height) {
 int width() { return view_w; }
 int height() { return view_h; }
 
-void blit_to_window(const picture_size::Placement& p) {
+void blit_to_window(const picture_size::Placement& p, int window_width, int window_height) {
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    // The clear colour is the demo's (never changed from black); only the bars need it.
+    // The clear colour is the demo's (never changed from black); only the bars need it. The
+    // layer clears the viewport only, so the viewport is the window's for it.
+    glViewport(0, 0, window_width, window_height);
     glClear(GL_COLOR_BUFFER_BIT);
     glBlitFramebuffer(0, 0, view_w, view_h, p.x, p.y, p.x + p.width, p.y + p.height, GL_COLOR_BUFFER_BIT,
                       GL_LINEAR);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glViewport(0, 0, view_w, view_h);
 }
 
 void read(uint8_t* rgba) {

@@ -26,9 +26,9 @@ void set_view(int width, int height);
 // The view's size.
 int width();
 int height();
-// Copies the view, scaled, to the window's own framebuffer at this place (the rest black), then
-// binds the target again.
-void blit_to_window(const picture_size::Placement& place);
+// Copies the view, scaled, to the window's own framebuffer (window_width x window_height) at
+// this place, the rest black; then binds the target again.
+void blit_to_window(const picture_size::Placement& place, int window_width, int window_height);
 // The view as RGBA bytes, rows bottom-up; width() x height() x 4 bytes.
 void read(uint8_t* rgba);
 

@@ -159,10 +159,17 @@ void GLAPIENTRY glBlendFunc(GLenum sfactor, GLenum dfactor) {
     flush_batch();
     es.BlendFunc(sfactor, dfactor);
 }
+// A clear covers the viewport only: the picture may be drawn into the lower-left part of a
+// target allocated for the largest size, and clearing all of it every frame would cost as much
+// as the largest picture's clear.
 void GLAPIENTRY glClear(GLbitfield mask) {
     if (listed()) return;
     flush_batch();
+    const GLint* v = state.viewport;
+    es.Enable(GL_SCISSOR_TEST);
+    es.Scissor(v[0], v[1], v[2], v[3]);
     es.Clear(mask);
+    es.Disable(GL_SCISSOR_TEST);
 }
 void GLAPIENTRY glViewport(GLint x, GLint y, GLsizei width, GLsizei height) {
     if (listed()) return;

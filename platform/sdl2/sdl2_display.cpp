@@ -306,7 +306,7 @@ void present(DeviceContext, const Frame& frame) {
     int h = 0;
     SDL_GL_GetDrawableSize(window, &w, &h);
     glfixed::flush();
-    offscreen::blit_to_window(picture_size::place(w, h));
+    offscreen::blit_to_window(picture_size::place(w, h), w, h);
     const bool finish_first = swaps_wait && picture_size::sharpness() == picture_size::Sharpness::adaptive;
     if (finish_first) glFinish();
     const auto drawn = std::chrono::steady_clock::now();

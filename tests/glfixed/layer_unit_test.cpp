@@ -169,8 +169,10 @@ TEST_F(Layer, ABatchIsDrawnBeforeTheGpuStateItDependsOnChanges) {
         {"blend function", [](const glfixed::Gl11& g) { g.glBlendFunc(GL_ONE, GL_ONE); }, "blend function"},
         {"blending on", [](const glfixed::Gl11& g) { g.glEnable(GL_BLEND); }, "enable BLEND"},
         {"depth test on", [](const glfixed::Gl11& g) { g.glEnable(GL_DEPTH_TEST); }, "enable DEPTH_TEST"},
+        // A clear covers the viewport only: here still the layer's first, 640 x 480.
+        {"clear", [](const glfixed::Gl11& g) { g.glClear(GL_DEPTH_BUFFER_BIT); },
+         "enable SCISSOR_TEST|scissor 0 0 640 480|clear|disable SCISSOR_TEST"},
         {"viewport", [](const glfixed::Gl11& g) { g.glViewport(0, 0, 320, 240); }, "viewport"},
-        {"clear", [](const glfixed::Gl11& g) { g.glClear(GL_DEPTH_BUFFER_BIT); }, "clear"},
         {"texturing on", [](const glfixed::Gl11& g) { g.glEnable(GL_TEXTURE_2D); }, ""},
         {"lighting on", [](const glfixed::Gl11& g) { g.glEnable(GL_LIGHTING); }, nullptr},
         {"generation on", [](const glfixed::Gl11& g) { g.glEnable(GL_TEXTURE_GEN_S); }, nullptr},
@@ -189,7 +191,15 @@ TEST_F(Layer, ABatchIsDrawnBeforeTheGpuStateItDependsOnChanges) {
         } else if (*c.gpu_call == '\0') {
             EXPECT_EQ(rec.calls, (std::vector<std::string>{"draw"})) << c.what;
         } else {
-            EXPECT_EQ(rec.calls, (std::vector<std::string>{"draw", c.gpu_call})) << c.what;
+            // '|' separates the calls of a change that makes several.
+            std::vector<std::string> expected{"draw"};
+            for (std::string rest = c.gpu_call;;) {
+                const size_t bar = rest.find('|');
+                expected.push_back(rest.substr(0, bar));
+                if (bar == std::string::npos) break;
+                rest.erase(0, bar + 1);
+            }
+            EXPECT_EQ(rec.calls, expected) << c.what;
         }
     }
 }

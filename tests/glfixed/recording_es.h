@@ -50,6 +50,7 @@ inline const char* name_of(GLenum e) {
     switch (e) {
         case GL_BLEND: return "BLEND";
         case GL_DEPTH_TEST: return "DEPTH_TEST";
+        case GL_SCISSOR_TEST: return "SCISSOR_TEST";
         default: return "?";
     }
 }
@@ -153,6 +154,10 @@ inline glfixed::Es3 recording_table() {
     es.BindTexture = [](GLenum, GLuint) { rec.calls.push_back("bind texture"); };
     es.Viewport = [](GLint, GLint, GLsizei, GLsizei) { rec.calls.push_back("viewport"); };
     es.Clear = [](GLbitfield) { rec.calls.push_back("clear"); };
+    es.Scissor = [](GLint x, GLint y, GLsizei w, GLsizei h) {
+        rec.calls.push_back("scissor " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(w) + " " +
+                            std::to_string(h));
+    };
     return es;
 }
 
