@@ -33,14 +33,16 @@ struct Group {
     uint32_t frames;
     double total_ms;
     uint32_t sizes[picture_size::kMaxSteps + 1];  // frames by picture height, in steps of 3 rows
+    uint32_t size_changes;                        // frames drawn at another size than the one before
 };
 
 bool keeping;
 Group scenes[kSceneSlots];
 int scene_count;
-Group between{kBetweenName, {}, 0, 0.0, {}};
-Group whole_run{kWholeRunName, {}, 0, 0.0, {}};
+Group between{kBetweenName, {}, 0, 0.0, {}, 0};
+Group whole_run{kWholeRunName, {}, 0, 0.0, {}, 0};
 int drawn_steps = platform::kPictureHeight / picture_size::kStepHeight;
+int filed_steps = -1;  // the size of the frame filed last; none yet
 std::chrono::steady_clock::time_point previous;
 bool have_previous;
 
@@ -75,11 +77,12 @@ float quantile(const Group& g, double q) {
     return middle_of(kBins - 1);
 }
 
-void file(Group& g, float ms) {
+void file(Group& g, float ms, bool changed) {
     ++g.bins[bin_of(ms)];
     ++g.frames;
     g.total_ms += double(ms);
     ++g.sizes[drawn_steps];
+    g.size_changes += changed ? 1 : 0;
 }
 
 // The picture of the median rank, and the smallest.
@@ -103,7 +106,7 @@ Figures figures_of(const Group& g) {
     int median = 0, smallest = 0;
     sizes_of(g, &median, &smallest);
     return {g.frames, g.total_ms > 0 ? g.frames * 1000.0 / g.total_ms : 0.0, quantile(g, 0.5), quantile(g, 0.99),
-            picture_size::size_of(median), picture_size::size_of(smallest)};
+            picture_size::size_of(median), picture_size::size_of(smallest), g.size_changes};
 }
 
 // Straight to the file: stdio's first use of stdout would allocate its buffer, and the demo
@@ -118,9 +121,10 @@ void print_line(const char* format, Args... args) {
 void print_group(const Group& g) {
     if (g.frames == 0) return;
     const Figures f = figures_of(g);
-    print_line("frame stats: %-17s %7u frames %8.1f frames/s  median %7.2f ms  99th %7.2f ms  picture %dx%d, smallest %dx%d\n",
+    print_line("frame stats: %-17s %7u frames %8.1f frames/s  median %7.2f ms  99th %7.2f ms  picture %dx%d, smallest "
+               "%dx%d, %u changes\n",
                g.name, f.frames, f.frames_per_second, double(f.median_ms), double(f.p99_ms), f.median_picture.width,
-               f.median_picture.height, f.smallest_picture.width, f.smallest_picture.height);
+               f.median_picture.height, f.smallest_picture.width, f.smallest_picture.height, f.size_changes);
 }
 
 }  // namespace
@@ -143,8 +147,10 @@ void presented(const char* scene) {
 }
 
 void add(const char* scene, float ms) {
-    file(group(scene), ms);
-    file(whole_run, ms);
+    const bool changed = filed_steps >= 0 && filed_steps != drawn_steps;
+    filed_steps = drawn_steps;
+    file(group(scene), ms, changed);
+    file(whole_run, ms, changed);
 }
 
 Figures figures(const char* name) {

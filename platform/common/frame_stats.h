@@ -1,8 +1,8 @@
 // Frame times of the live program, kept when DEMO_FRAME_STATS=1: each presented frame's time
 // since the one before and the size of its picture, by the scene it showed (named by the demo
-// with the frame); printed at exit as frames per second, median and 99th-percentile frame time
-// and the median and smallest picture per scene. Nothing is allocated: the times and sizes go
-// into fixed histograms per scene. Main thread.
+// with the frame); printed at exit as frames per second, median and 99th-percentile frame time,
+// the median and smallest picture per scene and how often its size changed. Nothing is
+// allocated: the times and sizes go into fixed histograms per scene. Main thread.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +27,7 @@ struct Figures {
     double frames_per_second;  // from the exact sum of the times
     float median_ms, p99_ms;   // the middle of the bin that holds the rank
     picture_size::Size median_picture, smallest_picture;
+    uint32_t size_changes;  // frames drawn at another size than the frame before them
 };
 // The figures of one group: a scene's name, "between scenes" or "whole run"; none kept, zeros.
 Figures figures(const char* group);

@@ -65,7 +65,7 @@ TEST(FrameStats, MedianAnd99thPercentileByNearestRankAtTheBinMiddle) {
     EXPECT_EQ(frame_stats::figures("no such scene").frames, 0u);
 }
 
-TEST(FrameStats, PictureSizesPerSceneMedianAndSmallest) {
+TEST(FrameStats, PictureSizesPerSceneMedianSmallestAndChanges) {
     // Before any size is said, frames are the classic 640 x 480.
     frame_stats::add("classic", 16.0f);
     // "sharp": heights 1080, 1080, 1080, 900, 900; sorted 900, 900, 1080, 1080, 1080, the median
@@ -81,15 +81,20 @@ TEST(FrameStats, PictureSizesPerSceneMedianAndSmallest) {
     struct Expected {
         const char* group;
         int median_w, median_h, smallest_w, smallest_h;
+        uint32_t changes;
     };
-    // The whole run, 9 frames: 480, 480, 900, 900, 1080 x 5; rank 5 is 1080.
-    for (const Expected& e : {Expected{"classic", 640, 480, 640, 480}, Expected{"sharp", 1440, 1080, 1200, 900},
-                              Expected{"dipped", 1440, 1080, 640, 480}, Expected{"whole run", 1440, 1080, 640, 480}}) {
+    // The whole run, 9 frames: 480, 480, 900, 900, 1080 x 5; rank 5 is 1080. A change is counted
+    // on the first frame at a new size, in the scene that frame shows: 480 -> 1080 and 1080 -> 900
+    // in "sharp", 900 -> 480 and 480 -> 1080 in "dipped"; the very first frame is none.
+    for (const Expected& e :
+         {Expected{"classic", 640, 480, 640, 480, 0}, Expected{"sharp", 1440, 1080, 1200, 900, 2},
+          Expected{"dipped", 1440, 1080, 640, 480, 2}, Expected{"whole run", 1440, 1080, 640, 480, 4}}) {
         SCOPED_TRACE(e.group);
         const frame_stats::Figures f = frame_stats::figures(e.group);
         EXPECT_EQ(f.median_picture.width, e.median_w);
         EXPECT_EQ(f.median_picture.height, e.median_h);
         EXPECT_EQ(f.smallest_picture.width, e.smallest_w);
         EXPECT_EQ(f.smallest_picture.height, e.smallest_h);
+        EXPECT_EQ(f.size_changes, e.changes);
     }
 }
