@@ -33,14 +33,27 @@ void Controller::start(int smallest, int largest, float budget_ms) {
     budget = budget_ms;
     smallest_steps = std::min(smallest, largest);
     largest_steps = largest;
-    move_to(largest);
+    move_to(at_or_below(largest));
+}
+
+void Controller::keep_to(const int* steps, int count) {
+    rungs = steps;
+    rung_count = count;
+}
+
+int Controller::at_or_below(int steps) const {
+    if (rungs == nullptr) return steps;
+    int best = smallest_steps;
+    for (int i = 0; i < rung_count; ++i)
+        if (rungs[i] <= steps && rungs[i] > best) best = rungs[i];
+    return best;
 }
 
 void Controller::set_range(int smallest, int largest) {
     smallest_steps = std::min(smallest, largest);
     largest_steps = largest;
     if (current < smallest_steps || current > largest_steps)
-        move_to(std::clamp(current, smallest_steps, largest_steps));
+        move_to(at_or_below(std::clamp(current, smallest_steps, largest_steps)));
 }
 
 void Controller::move_to(int steps) {
@@ -75,7 +88,7 @@ int Controller::frame(float cost_ms) {
         if (current > smallest_steps) {
             int to = int(double(current) * std::sqrt(double(kDownTarget * budget / least_over)));
             if (least_over >= kPanicFactor * budget) to = smallest_steps;
-            move_to(std::clamp(to, smallest_steps, current - 1));
+            move_to(at_or_below(std::clamp(to, smallest_steps, current - 1)));
         }
         return current;
     }
@@ -87,6 +100,14 @@ int Controller::frame(float cost_ms) {
         cost_sum = 0.0;
         if (current < largest_steps && mean > 0.0) {
             int to = int(double(current) * std::sqrt(double(kUpTarget * budget) / mean));
+            if (rungs != nullptr) {
+                // One size up, if the cost there stays within the target.
+                int next = largest_steps + 1;
+                for (int i = 0; i < rung_count; ++i)
+                    if (rungs[i] > current) next = std::min(next, rungs[i]);
+                if (next <= std::min(to, largest_steps)) move_to(next);
+                return current;
+            }
             to = std::min({to, int(double(current) * double(kUpGrowth)), largest_steps});
             if (to == largest_steps ? to > current : to - current >= std::max(1, current / kUpDeadband)) move_to(to);
         }
@@ -165,6 +186,8 @@ bool presented(int window_width, int window_height, float cost_ms) {
     }
     return apply(size_of(controller.frame(cost_ms)));
 }
+
+void keep_to(const int* steps, int count) { controller.keep_to(steps, count); }
 
 bool force(Size size) { return apply(size); }
 
