@@ -33,6 +33,8 @@ void Controller::start(int smallest, int largest, float budget_ms) {
     budget = budget_ms;
     smallest_steps = std::min(smallest, largest);
     largest_steps = largest;
+    since_up = -1;
+    failed_steps = hold = hold_left = 0;
     move_to(largest);
 }
 
@@ -61,6 +63,11 @@ int Controller::frame(float cost_ms) {
     recent_count = std::min(recent_count + 1, 3);
     ++frames_at_size;
     cost_sum += double(cost_ms);
+    if (since_up >= 0 && ++since_up > kUndoneFrames) {
+        since_up = -1;
+        if (current >= failed_steps) failed_steps = hold = 0;  // the failed size kept after all
+    }
+    if (hold_left > 0) --hold_left;
 
     // Down: by the cheapest of the frames over budget, so that one slow frame among them does
     // not take the size further down than the others ask.
@@ -73,6 +80,13 @@ int Controller::frame(float cost_ms) {
     }
     if (over >= kOverOfThree) {
         if (current > smallest_steps) {
+            if (since_up >= 0) {
+                hold = hold == 0 ? kHoldFrames : std::min(2 * hold, kHoldMostFrames);
+                hold_left = hold;
+                failed_steps = current;
+                ceiling = up_from;
+                since_up = -1;
+            }
             int to = int(double(current) * std::sqrt(double(kDownTarget * budget / least_over)));
             if (least_over >= kPanicFactor * budget) to = smallest_steps;
             move_to(std::clamp(to, smallest_steps, current - 1));
@@ -88,7 +102,12 @@ int Controller::frame(float cost_ms) {
         if (current < largest_steps && mean > 0.0) {
             int to = int(double(current) * std::sqrt(double(kUpTarget * budget) / mean));
             to = std::min({to, int(double(current) * double(kUpGrowth)), largest_steps});
-            if (to == largest_steps ? to > current : to - current >= std::max(1, current / kUpDeadband)) move_to(to);
+            if (hold_left > 0) to = std::min(to, ceiling);
+            if (to == largest_steps ? to > current : to - current >= std::max(1, current / kUpDeadband)) {
+                up_from = current;
+                move_to(to);
+                since_up = 0;
+            }
         }
     }
     return current;

@@ -79,6 +79,13 @@ public:
     // And only by this much at a time (in steps), and not for less than 1/kUpDeadband of it.
     static constexpr float kUpGrowth = 1.15f;
     static constexpr int kUpDeadband = 50;
+    // A step up undone within this many frames failed: no size above the one it came from is
+    // tried again for kHoldFrames, twice as long each time a step up fails again (up to
+    // kHoldMostFrames), since live costs that do not follow the pixels would otherwise take the
+    // size up and down every few dozen frames, with the overrun frames of each failed try.
+    static constexpr int kUndoneFrames = 60;
+    static constexpr int kHoldFrames = 120;
+    static constexpr int kHoldMostFrames = 1920;
 
 private:
     int smallest_steps = kClassicSteps;
@@ -89,6 +96,12 @@ private:
     int recent_count = 0;
     int frames_at_size = 0;
     double cost_sum = 0.0;
+    int since_up = -1;     // frames since the last step up, while it may still be undone; else -1
+    int up_from = 0;       // the size the last step up came from
+    int failed_steps = 0;  // the size of the last failed step up (0: none since one was kept)
+    int ceiling = 0;       // the largest size tried while the hold lasts
+    int hold = 0;          // how long the last failure holds the larger sizes off, in frames
+    int hold_left = 0;
 
     void move_to(int steps);
 };

@@ -4,6 +4,7 @@
 // computed here from the model itself.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -143,6 +144,39 @@ TEST(SharpSizeController, ComesDownWithinThreeFramesWhenTheCostDoubles) {
         for (int k = 0; k < 3; ++k) c.frame(frames.next(m, c.steps(), 2.0));
         EXPECT_LE(c.steps(), fits) << m.name << ": " << 4 * c.steps() << " x " << 3 * c.steps() << " after 3 frames";
     }
+}
+
+// Live costs need not follow the pixels: here a picture larger than 1200 x 900 costs more than
+// twice as much (as when a target no longer fits a cache), so every step up past it fails. Each
+// failed try costs two frames over budget before the size comes down; tried again every 18
+// frames or so, that is about one frame in ten over, a jerk several times a second.
+TEST(SharpSizeController, AStepUpThatFailsIsTriedAgainLessAndLessOften) {
+    constexpr int kCliff = 300;
+    const Machine below = {"below the cliff", 9.0, 0.0, 360};
+    const Machine above = {"above the cliff", 22.0, 0.0, 360};
+    Controller c;
+    c.start(picture_size::floor_steps(below.box), below.box, kBudget);
+    Frames frames;
+    std::vector<int> sizes;
+    int over = 0, frames_after = 0;
+    double ms = 0.0;
+    while (ms < 20000.0) {
+        const int steps = c.steps();
+        const float cost = frames.next(steps > kCliff ? above : below, steps);
+        ms += cost;
+        c.frame(cost);
+        if (ms < 1000.0) continue;
+        ++frames_after;
+        sizes.push_back(steps);
+        if (cost > Controller::kOverFactor * kBudget) ++over;
+    }
+    std::sort(sizes.begin(), sizes.end());
+    const int median = sizes[sizes.size() / 2];
+    std::printf("%d of %d frames over budget, median size %d x %d\n", over, frames_after, 4 * median, 3 * median);
+    // One frame in a hundred: the 99th percentile within the budget, the spikes of 1 in 97 aside.
+    EXPECT_LE(over, frames_after / 100 + frames_after / 97);
+    // And held off only just below the cliff: 0.8 of the largest area in budget at least.
+    EXPECT_GE(double(median) * median, 0.8 * kCliff * kCliff);
 }
 
 TEST(SharpSizeController, FastMachineStaysAtTheBoxEveryFrame) {
