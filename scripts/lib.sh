@@ -134,11 +134,21 @@ runs_32_bit_code() {
 # sockets and logs under WORK/pipewire, and exports XDG_RUNTIME_DIR, DBUS_SESSION_BUS_ADDRESS
 # and PULSE_SERVER (pipewire-pulse's socket), so both SDL's PulseAudio backend and its native
 # PipeWire one reach it. False when it does not come up. stop_pipewire ends it all.
+#
+# QUIRK: these machines are virtual, but PipeWire cannot tell from inside the container (no DMI
+# tables), so it keeps the 5 ms graph cycle meant for real sound cards instead of the 21 ms one
+# it takes on a virtual machine. Where its threads then get no real-time priority, a busy CPU
+# makes it miss cycles: 5 ms gaps, tens a minute, in every recording. Its own virtual-machine
+# settings are given here as configuration drop-ins, read by its processes only.
 pipewire_pids=()
 start_pipewire() {
     local dir=$1/pipewire name
-    mkdir -p "$dir/run"
+    mkdir -p "$dir/run" "$dir/config/pipewire/pipewire.conf.d" "$dir/config/pipewire/pipewire-pulse.conf.d"
     chmod 700 "$dir/run"
+    echo 'context.properties = { default.clock.min-quantum = 1024 }' \
+        >"$dir/config/pipewire/pipewire.conf.d/vm.conf"
+    echo 'pulse.properties = { pulse.min.quantum = 1024/48000 }' \
+        >"$dir/config/pipewire/pipewire-pulse.conf.d/vm.conf"
     export XDG_RUNTIME_DIR="$dir/run"
     export DBUS_SESSION_BUS_ADDRESS="unix:path=$XDG_RUNTIME_DIR/bus"
     export PULSE_SERVER="unix:$XDG_RUNTIME_DIR/pulse/native"
@@ -147,7 +157,7 @@ start_pipewire() {
     pipewire_pids+=($!)
     for _ in $(seq 50); do [ -S "$XDG_RUNTIME_DIR/bus" ] && break; sleep 0.1; done
     for name in pipewire wireplumber pipewire-pulse; do
-        "$name" >"$dir/$name.log" 2>&1 &
+        XDG_CONFIG_HOME="$dir/config" "$name" >"$dir/$name.log" 2>&1 &
         pipewire_pids+=($!)
         [ "$name" = pipewire ] && for _ in $(seq 50); do [ -S "$XDG_RUNTIME_DIR/pipewire-0" ] && break; sleep 0.1; done
     done

@@ -5,7 +5,8 @@
 # (SDL's PulseAudio backend, as PipeWire's own object list shows the stream's client), and the
 # recording of the sink's monitor holds the song with its kicks on the 360 ms beat
 # (sound_onsets.py judges them as for PulseAudio) and no gap over 5 ms after the song's first
-# second. The driver the demo reports using is printed beside.
+# second. The driver the demo reports using, the latency its stream asked of the graph and the
+# threads that had real-time priority are printed beside.
 # Each playback is recorded twice at once, by parec and by pw-record: a fault of the playback is
 # in both recordings, so one clean recording clears it and a fault in one only is its recorder's.
 set -u
@@ -36,7 +37,10 @@ for driver in default pipewire; do
         # The native backend's drop-outs on a loaded machine are why the player keeps to the
         # PulseAudio one (init_audio_driver): its stream must come through pipewire-pulse.
         streams=$(python3 "$e2e_lib/pw_streams.py" "$err.pw-dump" demo)
-        echo "PipeWire's view of the demo's output streams (client API, name): ${streams:-none}"
+        echo "PipeWire's view of the demo's output streams (client API, name, latency): ${streams:-none}"
+        echo "threads at real-time priority (process, class, level, name):" \
+            "$(awk '$2 == "FF" || $2 == "RR" { printf "%s%s %s %s %s", (n++ ? ", " : ""), $1, $2, $3, $4 }
+                    END { if (!n) printf "none" }' "$err.sched")"
         [ -n "$streams" ] || fail "$driver: PipeWire shows no output stream of the demo ($err.pw-dump)"
         if grep -qv '^pipewire-pulse ' <<<"$streams"; then
             fail "$driver: the demo's sound reaches PipeWire other than through pipewire-pulse: $streams"

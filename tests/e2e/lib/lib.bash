@@ -137,7 +137,8 @@ gl_of() { awk '$1 == "gl" { $1 = ""; sub(/^ /, ""); print; exit }' "$1"; }
 # variables given while PipeWire's null sink's monitor is recorded twice at once: into FILE by
 # parec (through pipewire-pulse) and into FILE.wav by pw-record (PipeWire's own client), until
 # SECONDS of sound are in or 60 s have passed; the demo's stderr in ERR, and PipeWire's own
-# view of its objects while the demo still plays (pw-dump) in ERR.pw-dump. Ends the demo and
+# view of its objects while the demo still plays (pw-dump) in ERR.pw-dump, and the scheduling
+# class of its threads and PipeWire's in ERR.sched. Ends the demo and
 # the recordings. Needs scripts/lib.sh (start_pipewire, pw_record_sink).
 record_song() {
     local raw=$1 err=$2 need=$(( 44100 * $3 )) deadline=$(( $(now_ms) + 60000 ))
@@ -152,6 +153,11 @@ record_song() {
         sleep 0.2
     done
     pw-dump >"$err.pw-dump" 2>/dev/null
+    # Which threads run at real-time priority decides how much load the sound rides out.
+    local p
+    for p in $(pgrep -x 'pipewire|pipewire-pulse') $demo; do
+        ps -L -o cls=,rtprio=,comm= -p "$p" | sed "s/^ */$(cat "/proc/$p/comm" 2>/dev/null) /"
+    done >"$err.sched" 2>/dev/null
     kill $rec $second $demo 2>/dev/null
     wait $rec $second $demo 2>/dev/null
 }
