@@ -49,7 +49,7 @@ void Controller::move_to(int steps) {
     current = steps;
     recent_count = 0;
     frames_at_size = -1;  // the first frame at a new size also pays for the change: not counted
-    cost_sum = 0.0;
+    costliest[0] = costliest[1] = 0.0f;
 }
 
 int Controller::frame(float cost_ms) {
@@ -62,7 +62,12 @@ int Controller::frame(float cost_ms) {
     recent[2] = cost_ms;
     recent_count = std::min(recent_count + 1, 3);
     ++frames_at_size;
-    cost_sum += double(cost_ms);
+    if (cost_ms > costliest[0]) {
+        costliest[1] = costliest[0];
+        costliest[0] = cost_ms;
+    } else if (cost_ms > costliest[1]) {
+        costliest[1] = cost_ms;
+    }
     if (since_up >= 0 && ++since_up > kUndoneFrames) {
         since_up = -1;
         if (current >= failed_steps) failed_steps = hold = 0;  // the failed size kept after all
@@ -94,13 +99,14 @@ int Controller::frame(float cost_ms) {
         return current;
     }
 
-    // Up: by the mean cost at this size, once there are enough frames to trust it.
+    // Up: by the second costliest frame of those at this size, once there are enough of them:
+    // the size's slow frames, not its average ones, must fit, and one stray frame is ignored.
     if (frames_at_size >= kUpFrames) {
-        const double mean = cost_sum / frames_at_size;
+        const double slow = double(costliest[1]);
         frames_at_size = 0;
-        cost_sum = 0.0;
-        if (current < largest_steps && mean > 0.0) {
-            int to = int(double(current) * std::sqrt(double(kUpTarget * budget) / mean));
+        costliest[0] = costliest[1] = 0.0f;
+        if (current < largest_steps && slow > 0.0) {
+            int to = int(double(current) * std::sqrt(double(kUpTarget * budget) / slow));
             to = std::min({to, int(double(current) * double(kUpGrowth)), largest_steps});
             if (hold_left > 0) to = std::min(to, ceiling);
             if (to == largest_steps ? to > current : to - current >= std::max(1, current / kUpDeadband)) {

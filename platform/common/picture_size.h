@@ -72,8 +72,9 @@ public:
     // would leave the frames over budget for another three.
     static constexpr float kDownTarget = 0.80f;
     static constexpr float kPanicFactor = 1.5f;
-    // Up only after this many frames at one size, and only to where the cost, taken as
-    // proportional to the pixels (which overstates it), stays within this much of the budget.
+    // Up only after this many frames at one size, and only to where the second costliest of
+    // them, taken as proportional to the pixels (which overstates it), stays within this much of
+    // the budget.
     static constexpr int kUpFrames = 15;
     static constexpr float kUpTarget = 0.88f;
     // And only by this much at a time (in steps), and not for less than 1/kUpDeadband of it.
@@ -95,7 +96,7 @@ private:
     float recent[3] = {};
     int recent_count = 0;
     int frames_at_size = 0;
-    double cost_sum = 0.0;
+    float costliest[2] = {};  // the two costliest frames at this size since the last look up
     int since_up = -1;     // frames since the last step up, while it may still be undone; else -1
     int up_from = 0;       // the size the last step up came from
     int failed_steps = 0;  // the size of the last failed step up (0: none since one was kept)

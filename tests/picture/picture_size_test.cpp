@@ -179,6 +179,39 @@ TEST(SharpSizeController, AStepUpThatFailsIsTriedAgainLessAndLessOften) {
     EXPECT_GE(double(median) * median, 0.8 * kCliff * kCliff);
 }
 
+// Live frame times on a shared machine spread far more than +-10 %: classic's 99th percentile was
+// 1.5 times its median there. Here each frame costs the model's 0.8 to 1.45 times, evenly: a
+// size whose mean cost fits the up target has one frame in six over budget. Frames over budget
+// must stay rare (the size's worst frames fit), and the size must not fall far below the
+// largest one whose costliest frames keep the budget.
+TEST(SharpSizeController, FramesThatSpreadWidelyKeepTheBudgetAtTheirWorst) {
+    const Machine m = {"llvmpipe 1080p, shared", 8.7, 5.93, 360};
+    constexpr double kLeast = 0.8, kMost = 1.45;
+    Controller c;
+    c.start(picture_size::floor_steps(m.box), m.box, kBudget);
+    std::mt19937 generator{20261212};
+    std::uniform_real_distribution<double> spread{kLeast, kMost};
+    std::vector<int> sizes;
+    int over = 0, frames_after = 0;
+    for (double ms = 0.0; ms < 20000.0;) {
+        const int steps = c.steps();
+        const float cost = float(m.cost(steps) * spread(generator));
+        ms += cost;
+        c.frame(cost);
+        if (ms < 1000.0) continue;
+        ++frames_after;
+        sizes.push_back(steps);
+        if (cost > Controller::kOverFactor * kBudget) ++over;
+    }
+    std::sort(sizes.begin(), sizes.end());
+    const int median = sizes[sizes.size() / 2];
+    const int worst_fits = m.largest_within(1.0 / kMost);
+    std::printf("%d of %d frames over budget, median size %d x %d (worst frame in budget up to %d x %d)\n", over,
+                frames_after, 4 * median, 3 * median, 4 * worst_fits, 3 * worst_fits);
+    EXPECT_LE(over, frames_after / 50);
+    EXPECT_GE(double(median) * median, 0.8 * worst_fits * worst_fits);
+}
+
 TEST(SharpSizeController, FastMachineStaysAtTheBoxEveryFrame) {
     const Machine fast = {"fast", 1.0, 0.5, 720};
     Controller c;
