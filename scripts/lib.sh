@@ -74,7 +74,8 @@ start_servers() {
     # which at the same level takes turns of up to 100 ms with the server (WebKit's fullscreen
     # playback lost 75 to 330 ms in most runs then, 7 ms in one of four since); below the
     # players' own audio threads at 10.
-    chrt -r -a -p 9 "$pulse_pid" >/dev/null 2>&1 || true
+    chrt -r -a -p 9 "$pulse_pid" >/dev/null 2>&1 ||
+        echo "start_servers: PulseAudio runs without real-time priority (refused here)" >&2
     export PULSE_SERVER="unix:$PULSE_RUNTIME_PATH/native"
 }
 
