@@ -92,6 +92,33 @@ const Machine kMachines[] = {
     {"small window", 4.0, 30.0, 120},
 };
 
+// 20 s of frames from a controller started at the box, each frame costing what cost_of says for
+// the size it is drawn at: of the frames after the first second, how many were over budget and
+// the median size.
+struct TwentySeconds {
+    int over = 0, frames = 0, median = 0;
+};
+template <typename Cost>
+TwentySeconds play_twenty_seconds(int box, Cost cost_of) {
+    Controller c;
+    c.start(picture_size::floor_steps(box), box, kBudget);
+    TwentySeconds run;
+    std::vector<int> sizes;
+    for (double ms = 0.0; ms < 20000.0;) {
+        const int steps = c.steps();
+        const float cost = cost_of(steps);
+        ms += cost;
+        c.frame(cost);
+        if (ms < 1000.0) continue;
+        ++run.frames;
+        sizes.push_back(steps);
+        if (cost > Controller::kOverFactor * kBudget) ++run.over;
+    }
+    std::sort(sizes.begin(), sizes.end());
+    run.median = sizes[sizes.size() / 2];
+    return run;
+}
+
 TEST(SharpSizeController, SettlesWithinASecondAtTheLargestSizeThatKeepsTheBudgetAndStays) {
     for (const Machine& m : kMachines) {
         Controller c;
@@ -154,29 +181,16 @@ TEST(SharpSizeController, AStepUpThatFailsIsTriedAgainLessAndLessOften) {
     constexpr int kCliff = 300;
     const Machine below = {"below the cliff", 9.0, 0.0, 360};
     const Machine above = {"above the cliff", 22.0, 0.0, 360};
-    Controller c;
-    c.start(picture_size::floor_steps(below.box), below.box, kBudget);
     Frames frames;
-    std::vector<int> sizes;
-    int over = 0, frames_after = 0;
-    double ms = 0.0;
-    while (ms < 20000.0) {
-        const int steps = c.steps();
-        const float cost = frames.next(steps > kCliff ? above : below, steps);
-        ms += cost;
-        c.frame(cost);
-        if (ms < 1000.0) continue;
-        ++frames_after;
-        sizes.push_back(steps);
-        if (cost > Controller::kOverFactor * kBudget) ++over;
-    }
-    std::sort(sizes.begin(), sizes.end());
-    const int median = sizes[sizes.size() / 2];
-    std::printf("%d of %d frames over budget, median size %d x %d\n", over, frames_after, 4 * median, 3 * median);
+    const TwentySeconds run = play_twenty_seconds(below.box, [&](int steps) {
+        return frames.next(steps > kCliff ? above : below, steps);
+    });
+    std::printf("%d of %d frames over budget, median size %d x %d\n", run.over, run.frames, 4 * run.median,
+                3 * run.median);
     // One frame in a hundred: the 99th percentile within the budget, the spikes of 1 in 97 aside.
-    EXPECT_LE(over, frames_after / 100 + frames_after / 97);
+    EXPECT_LE(run.over, run.frames / 100 + run.frames / 97);
     // And held off only just below the cliff: 0.8 of the largest area in budget at least.
-    EXPECT_GE(double(median) * median, 0.8 * kCliff * kCliff);
+    EXPECT_GE(double(run.median) * run.median, 0.8 * kCliff * kCliff);
 }
 
 // Live frame times on a shared machine spread far more than +-10 %: classic's 99th percentile was
@@ -187,29 +201,15 @@ TEST(SharpSizeController, AStepUpThatFailsIsTriedAgainLessAndLessOften) {
 TEST(SharpSizeController, FramesThatSpreadWidelyKeepTheBudgetAtTheirWorst) {
     const Machine m = {"llvmpipe 1080p, shared", 8.7, 5.93, 360};
     constexpr double kLeast = 0.8, kMost = 1.45;
-    Controller c;
-    c.start(picture_size::floor_steps(m.box), m.box, kBudget);
     std::mt19937 generator{20261212};
     std::uniform_real_distribution<double> spread{kLeast, kMost};
-    std::vector<int> sizes;
-    int over = 0, frames_after = 0;
-    for (double ms = 0.0; ms < 20000.0;) {
-        const int steps = c.steps();
-        const float cost = float(m.cost(steps) * spread(generator));
-        ms += cost;
-        c.frame(cost);
-        if (ms < 1000.0) continue;
-        ++frames_after;
-        sizes.push_back(steps);
-        if (cost > Controller::kOverFactor * kBudget) ++over;
-    }
-    std::sort(sizes.begin(), sizes.end());
-    const int median = sizes[sizes.size() / 2];
+    const TwentySeconds run =
+        play_twenty_seconds(m.box, [&](int steps) { return float(m.cost(steps) * spread(generator)); });
     const int worst_fits = m.largest_within(1.0 / kMost);
-    std::printf("%d of %d frames over budget, median size %d x %d (worst frame in budget up to %d x %d)\n", over,
-                frames_after, 4 * median, 3 * median, 4 * worst_fits, 3 * worst_fits);
-    EXPECT_LE(over, frames_after / 50);
-    EXPECT_GE(double(median) * median, 0.8 * worst_fits * worst_fits);
+    std::printf("%d of %d frames over budget, median size %d x %d (worst frame in budget up to %d x %d)\n",
+                run.over, run.frames, 4 * run.median, 3 * run.median, 4 * worst_fits, 3 * worst_fits);
+    EXPECT_LE(run.over, run.frames / 50);
+    EXPECT_GE(double(run.median) * run.median, 0.8 * worst_fits * worst_fits);
 }
 
 TEST(SharpSizeController, FastMachineStaysAtTheBoxEveryFrame) {
