@@ -194,8 +194,10 @@ TEST(SharpSizeController, AStepUpThatFailsIsTriedAgainLessAndLessOften) {
 }
 
 // Live frame times on a shared machine spread far more than +-10 %: classic's 99th percentile was
-// 1.5 times its median there. Here each frame costs the model's 0.8 to 1.45 times, evenly: a
-// size whose mean cost fits the up target has one frame in six over budget. Frames over budget
+// 1.5 times its median there. Here each frame costs the model's 0.8 to 1.45 times, evenly (mean
+// 1.125): at a size whose mean cost is the up target, 0.88 of the budget, a frame is over the
+// budget and its 8 % margin when it costs over 1.38 times the model, about one frame in nine.
+// Frames over budget
 // must stay rare (the size's worst frames fit), and the size must not fall far below the
 // largest one whose costliest frames keep the budget.
 TEST(SharpSizeController, FramesThatSpreadWidelyKeepTheBudgetAtTheirWorst) {
