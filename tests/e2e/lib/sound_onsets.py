@@ -18,6 +18,10 @@ Usage: sound_onsets.py --sample-exact RECORDING
   browser's sound engine does: there every kick interval must be 4 rows to within a few samples.
   The block-grid check is left out: exact rows are themselves a grid of every block length that
   divides 4 rows, so only the exact interval tells such a player from a block-granular one.
+Usage: sound_onsets.py --net-of-dropouts RECORDING
+  the same check for a player that may stall (an instrumented build): the server plays silence
+  and the song resumes where it stopped, late by that silence. Each kick is taken back by the
+  dropouts before it, so the beat shows the player's own rows; the dropouts are still reported.
 Usage: sound_onsets.py --gaps-after S RECORDING
   the same check, and no run of silence over GAP_MS anywhere from S seconds after the first
   sound to the recording's end (the song rests only in its first second).
@@ -238,7 +242,12 @@ def gaps_after(signal, head, after_s):
     return [(at - head / RATE, length * 1000) for at, length in found if length * 1000 > GAP_MS]
 
 
-def check(path, sample_exact=False):
+def net_of_dropouts(onsets, gaps):
+    """Onsets moved back by the silence of the dropouts before each: the song's own timeline."""
+    return [t - sum(length for at, length in gaps if at + length <= t) for t in onsets]
+
+
+def check(path, sample_exact=False, net=False):
     """Sound is there, without dropouts around positions 8 and 9, and their kicks keep the
     4-row beat (judge_beat). Prints what it found; returns the failures."""
     signal = read_recording(path)
@@ -258,6 +267,9 @@ def check(path, sample_exact=False):
     for at, length in gaps:
         print(f"dropout at {at:.3f} s: {length * 1000:.1f} ms of silence")
     onsets = find_onsets(signal, start, end)
+    if net and gaps:
+        onsets = net_of_dropouts(onsets, gaps)
+        print(f"kick onsets moved back by the {len(gaps)} dropouts before them")
     beat = longest_beat_run(onsets)
     intervals = [(b - a) * 1000 for a, b in zip(beat, beat[1:])]
     print("kick onsets (s after the first sound):", " ".join(f"{t - head / RATE:.4f}" for t in onsets))
@@ -282,8 +294,9 @@ def main():
         for f in failures:
             print("FAIL:", f)
         sys.exit(1 if failures else 0)
-    if len(sys.argv) == 2 or (len(sys.argv) == 3 and sys.argv[1] == "--sample-exact"):
-        failures = check(sys.argv[-1], sample_exact=len(sys.argv) == 3)
+    if len(sys.argv) == 2 or (len(sys.argv) == 3 and sys.argv[1] in ("--sample-exact", "--net-of-dropouts")):
+        failures = check(sys.argv[-1], sample_exact=sys.argv[1] == "--sample-exact",
+                         net=sys.argv[1] == "--net-of-dropouts")
         for f in failures:
             print("FAIL:", f)
         sys.exit(1 if failures else 0)

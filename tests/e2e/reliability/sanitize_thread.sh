@@ -29,12 +29,13 @@ grep -q "9 instrument buffers" "$out" || { cat "$err"; fail "the sound device or
 [ "$took" -ge 19000 ] || fail "ran only $took ms"
 # The song reached the sink, beat and all: loud enough, its kicks 4 rows apart at the row period,
 # no row lost or doubled (no interval 30 ms off). What the instrumented threads' slowness moves
-# is shown, not judged here: a missed period of the audio callback (a dropout), and kicks a few
-# milliseconds off the beat (each row's wait starts after its own work, which ThreadSanitizer
-# makes several times longer: one run here had a median 1.66 ms off and two intervals 9 and
-# 11 ms off). The uninstrumented player's timing is judged to the sub-millisecond by the sound
-# tests of the desktop player.
-report=$(python3 "$e2e_lib/sound_onsets.py" "$recorded")
+# is shown, not judged here: a missed period of the audio callback (a dropout: the server plays
+# silence and the song resumes late by it, so the kicks are taken back by the dropouts before
+# them; a CI run had a 391 ms interval holding 37 ms of dropouts), and kicks a few milliseconds
+# off the beat (each row's wait starts after its own work, which ThreadSanitizer makes several
+# times longer: one run here had a median 1.66 ms off and two intervals 9 and 11 ms off). The
+# uninstrumented player's timing is judged to the sub-millisecond by the desktop player's tests.
+report=$(python3 "$e2e_lib/sound_onsets.py" --net-of-dropouts "$recorded")
 echo "$report"
 grep '^FAIL:' <<<"$report" |
     grep -v -e 'dropouts in the analysed part' -e '^FAIL: median interval' -e 'two intervals or more over' |
