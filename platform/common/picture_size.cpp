@@ -35,14 +35,27 @@ void Controller::start(int smallest, int largest, float budget_ms) {
     largest_steps = largest;
     since_up = -1;
     failed_steps = hold = hold_left = 0;
-    move_to(largest);
+    move_to(at_or_below(largest));
+}
+
+void Controller::keep_to(const int* steps, int count) {
+    rungs = steps;
+    rung_count = count;
+}
+
+int Controller::at_or_below(int steps) const {
+    if (rungs == nullptr) return steps;
+    int best = smallest_steps;
+    for (int i = 0; i < rung_count; ++i)
+        if (rungs[i] <= steps && rungs[i] > best) best = rungs[i];
+    return best;
 }
 
 void Controller::set_range(int smallest, int largest) {
     smallest_steps = std::min(smallest, largest);
     largest_steps = largest;
     if (current < smallest_steps || current > largest_steps)
-        move_to(std::clamp(current, smallest_steps, largest_steps));
+        move_to(at_or_below(std::clamp(current, smallest_steps, largest_steps)));
 }
 
 void Controller::move_to(int steps) {
@@ -94,7 +107,7 @@ int Controller::frame(float cost_ms) {
             }
             int to = int(double(current) * std::sqrt(double(kDownTarget * budget / least_over)));
             if (least_over >= kPanicFactor * budget) to = smallest_steps;
-            move_to(std::clamp(to, smallest_steps, current - 1));
+            move_to(at_or_below(std::clamp(to, smallest_steps, current - 1)));
         }
         return current;
     }
@@ -107,8 +120,20 @@ int Controller::frame(float cost_ms) {
         costliest[0] = costliest[1] = 0.0f;
         if (current < largest_steps && slow > 0.0) {
             int to = int(double(current) * std::sqrt(double(kUpTarget * budget) / slow));
-            to = std::min({to, int(double(current) * double(kUpGrowth)), largest_steps});
             if (hold_left > 0) to = std::min(to, ceiling);
+            if (rungs != nullptr) {
+                // One size up, if the cost there stays within the target.
+                int next = largest_steps + 1;
+                for (int i = 0; i < rung_count; ++i)
+                    if (rungs[i] > current) next = std::min(next, rungs[i]);
+                if (next <= std::min(to, largest_steps)) {
+                    up_from = current;
+                    move_to(next);
+                    since_up = 0;
+                }
+                return current;
+            }
+            to = std::min({to, int(double(current) * double(kUpGrowth)), largest_steps});
             if (to == largest_steps ? to > current : to - current >= std::max(1, current / kUpDeadband)) {
                 up_from = current;
                 move_to(to);
@@ -190,6 +215,8 @@ bool presented(int window_width, int window_height, float cost_ms) {
     }
     return apply(size_of(controller.frame(cost_ms)));
 }
+
+void keep_to(const int* steps, int count) { controller.keep_to(steps, count); }
 
 bool force(Size size) { return apply(size); }
 

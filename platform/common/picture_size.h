@@ -56,6 +56,11 @@ public:
     void start(int smallest, int largest, float budget_ms);
     // A new range (the window's box changed); the size is kept within it.
     void set_range(int smallest, int largest);
+    // Keeps to these sizes (steps, smallest first; the array outlives the controller) where a
+    // host can draw only some (the browser has caption glyphs for a few widths): a step down
+    // goes to the largest of them the cost allows, a step up to the next one, however far.
+    // Before start; the smallest and largest of each range should be among them.
+    void keep_to(const int* steps, int count);
     // The cost of the frame just presented at the current size; gives the size for the next
     // frame, in steps.
     int frame(float cost_ms);
@@ -103,8 +108,12 @@ private:
     int ceiling = 0;       // the largest size tried while the hold lasts
     int hold = 0;          // how long the last failure holds the larger sizes off, in frames
     int hold_left = 0;
+    const int* rungs = nullptr;
+    int rung_count = 0;
 
     void move_to(int steps);
+    // The largest size it may take at or below `steps`, but not below the smallest.
+    int at_or_below(int steps) const;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -126,6 +135,9 @@ bool start(Sharpness sharpness, int window_width, int window_height, int largest
 // next frame's size and makes the change, if any, before the next frame is drawn. False if the
 // driver cannot make a target large enough for a grown window.
 bool presented(int window_width, int window_height, float cost_ms);
+// Keeps the adaptive picture to these sizes (steps, smallest first), before start: see
+// Controller::keep_to.
+void keep_to(const int* steps, int count);
 // Draws the next frames at exactly this size (4:3, up to the largest): the picture so far
 // scaled into it, as at any change of size. The headless backend's hook; false as `start`.
 bool force(Size size);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <random>
 #include <vector>
 
@@ -220,6 +221,47 @@ TEST(SharpSizeController, FastMachineStaysAtTheBoxEveryFrame) {
     c.start(picture_size::floor_steps(fast.box), fast.box, kBudget);
     Frames frames;
     for (int k = 0; k < 2000; ++k) ASSERT_EQ(c.frame(frames.next(fast, c.steps())), 720) << "frame " << k;
+}
+
+// Where only some sizes can be drawn (the browser's baked caption widths: 640, 960, 1280, 1600,
+// 1920 and 2880 pixels), every size taken is one of them, the size never goes back and forth,
+// and after a second it is the largest of them that keeps the budget or the one below it.
+TEST(SharpSizeController, KeepsToTheSizesAHostCanDraw) {
+    static const int kRungs[] = {160, 240, 320, 400, 480, 720};
+    for (Machine m : kMachines) {
+        int box = kRungs[0];
+        for (int r : kRungs)
+            if (r <= m.box) box = r;
+        m.box = box;
+        int best = kRungs[0], below_best = kRungs[0];
+        for (int r : kRungs)
+            if (r <= box && m.cost(r) <= kBudget) below_best = best, best = r;
+        Controller c;
+        c.keep_to(kRungs, int(std::size(kRungs)));
+        c.start(picture_size::floor_steps(box), box, kBudget);
+        Frames frames;
+        int reversals = 0, last_direction = 0;
+        for (double ms = 0.0; ms < 20000.0;) {
+            const int before = c.steps();
+            const float cost = frames.next(m, before);
+            ms += cost;
+            const int after = c.frame(cost);
+            ASSERT_NE(std::find(std::begin(kRungs), std::end(kRungs), after), std::end(kRungs))
+                << m.name << ": " << 4 * after << " x " << 3 * after << " at " << ms << " ms";
+            if (ms >= 1000.0) {
+                EXPECT_LE(after, best) << m.name << " at " << ms << " ms";
+                EXPECT_GE(after, below_best) << m.name << " at " << ms << " ms";
+            }
+            if (after != before) {
+                const int direction = after > before ? 1 : -1;
+                if (last_direction != 0 && direction != last_direction) ++reversals;
+                last_direction = direction;
+            }
+        }
+        std::printf("%-22s in a %d-wide box: at %d x %d (largest in budget %d wide)\n", m.name, 4 * box, 4 * c.steps(),
+                    3 * c.steps(), 4 * best);
+        EXPECT_EQ(reversals, 0) << m.name << ": the size went back and forth";
+    }
 }
 
 }  // namespace
