@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Browser figures, in one run: the page's size, the time from the click on "play" to the first
-frame, and frames per second of each scene in headless Chromium (SwiftShader WebGL 2) against
+frame, frames per second of each scene in headless Chromium (SwiftShader WebGL 2) against
 the native headless renderer (Mesa llvmpipe) on the same machine, the same frames 10 ms of
-script apart. Prints figures; never fails on a time.
-Usage: PYTHONPATH=tests/e2e/lib web_bench.py NATIVE_BUILD WEB_BUILD"""
+script apart, and the live page's frame times per scene, classic against the adaptive sharp
+picture in a box SHARP_BOX pixels wide, with the sizes the adaptive picture took. Prints
+figures; never fails on a time.
+Usage: PYTHONPATH=tests/e2e/lib web_bench.py NATIVE_BUILD WEB_BUILD [SHARP_BOX]"""
 import os
 import statistics
 import subprocess
@@ -16,6 +18,9 @@ import web_lib  # noqa: E402  (the browser tests' helpers; the bench command put
 PAGE_FILES = ["index.html", "page.js", "icon.png", "demo.js", "demo.wasm", "sound.wasm", "sound_engine.js"]
 STEP = 10          # ms of scene time between frames
 CLICK_RUNS = 3
+SHARP_BOX = 1280   # device pixels: the adaptive sharp run's box (its canvas, a baked width)
+SMOOTH_MARGIN_MS = 2.0  # adaptive sharp as smooth as classic: p99 at most classic's + this
+LIVE_RUN_S = 300   # the longest a live run may take to end
 
 
 def scene_windows(native_build):
@@ -75,10 +80,62 @@ def browser_scenes(server, scenes):
         browser.close()
 
 
+def p99(values):
+    ordered = sorted(values)
+    return ordered[max(0, -(-len(ordered) * 99 // 100) - 1)]
+
+
+def live_run(server, query, box):
+    """One whole live run of the page (autostart, sound on) in a 640 x 480 window whose box is
+    `box` device pixels wide: per scene, the times between presented frames (each under the
+    later frame's scene) and the picture widths drawn."""
+    browser = web_lib.Browser()
+    try:
+        browser.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": web_lib.WIDTH, "height": web_lib.HEIGHT, "deviceScaleFactor": box / web_lib.WIDTH,
+            "mobile": False})
+        browser.open(server.url(query))
+        browser.wait_title(["ended", "failed"], LIVE_RUN_S)
+        if browser.title() != "ended":
+            print(f"  the run {query} did not end well: {browser.title()}")
+        log = browser.js("return window.demoFrameLog();")
+        refresh = browser.js("return window.demoPage.hooks.refreshMs();")
+    finally:
+        browser.close()
+    scenes = {}
+    for (before, _, _), (now, scene, width) in zip(log, log[1:]):
+        if scene:
+            times, widths = scenes.setdefault(scene, ([], []))
+            times.append(now - before)
+            widths.append(width)
+    return scenes, refresh
+
+
+def adaptive_against_classic(server, box):
+    classic, refresh = live_run(server, "?autostart", box)
+    sharp, sharp_refresh = live_run(server, f"?autostart&adaptive={box}", box)
+    print(f"Live frame times per scene (ms between presented frames), in a window whose 4:3 box is {box} "
+          f"device pixels wide: classic 640 x 480 against the adaptive sharp picture (budget: the "
+          f"refresh interval the page measured, {sharp_refresh:.1f} ms; {refresh:.1f} ms in the classic "
+          f"run's page); smooth as classic: p99 at most classic's + {SMOOTH_MARGIN_MS:g} ms:")
+    print(f"  {'scene':20} {'classic p99':>11} {'sharp p99':>10} {'median':>7} {'widths drawn (frames)':32} smooth")
+    for name in dict.fromkeys(list(classic) + list(sharp)):  # in the order the scenes come
+        if name not in classic or name not in sharp:
+            print(f"  {name:20} not seen in both runs")
+            continue
+        c_times, s_times = classic[name][0], sharp[name][0]
+        widths = sharp[name][1]
+        drawn = ", ".join(f"{w} ({widths.count(w)})" for w in sorted(set(widths), reverse=True))
+        verdict = "yes" if p99(s_times) <= p99(c_times) + SMOOTH_MARGIN_MS else "no"
+        print(f"  {name:20} {p99(c_times):11.1f} {p99(s_times):10.1f} {statistics.median(s_times):7.1f} "
+              f"{drawn:32} {verdict}")
+
+
 def main():
-    if len(sys.argv) != 3:
+    if len(sys.argv) not in (3, 4):
         sys.exit(__doc__)
     native_build, web = sys.argv[1], sys.argv[2]
+    box = int(sys.argv[3]) if len(sys.argv) == 4 else SHARP_BOX
     print("Page size (build-web/):")
     sizes(web)
     server = web_lib.Server(web)
@@ -94,8 +151,13 @@ def main():
                 native_rates[name] = float(rest.split()[0])
         scenes = scene_windows(native_build)
         page_rates = browser_scenes(server, scenes)
+        print_rates(scenes, page_rates, native_rates)
+        adaptive_against_classic(server, box)
     finally:
         server.close()
+
+
+def print_rates(scenes, page_rates, native_rates):
     print(f"Frames per second per scene, frames {STEP} ms of script apart, each finished before it counts:")
     print(f"  {'scene':20} {'Chromium':>9} {'native':>9} {'ratio':>6}")
     for name, _, _ in scenes:

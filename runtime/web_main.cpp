@@ -28,6 +28,7 @@ EMSCRIPTEN_KEEPALIVE void demo_start() {
 // One turn of the desktop's frame loop. A hidden tab gets no frames, and the next one is where
 // the clock says.
 EMSCRIPTEN_KEEPALIVE void demo_frame() {
+    web::frame_begins();
     if (!frame_turn(device_context)) platform::exit_process(0);
 }
 
@@ -37,5 +38,13 @@ EMSCRIPTEN_KEEPALIVE int demo_render_at(uint32_t t) {
     present_frame(device_context, t);
     return 1;
 }
+
+// The last frame on the canvas again, to be read in the same task (the browser clears the
+// canvas once it has shown it).
+EMSCRIPTEN_KEEPALIVE void demo_show_again() { web::show_again(); }
+
+// The next frames drawn `width` pixels wide (a baked width), the picture so far scaled into
+// them: the test hook's change of size. 0 if that width cannot be drawn.
+EMSCRIPTEN_KEEPALIVE int demo_force_width(int width) { return web::force_picture_width(width) ? 1 : 0; }
 
 }  // extern "C"

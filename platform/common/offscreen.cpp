@@ -1,10 +1,11 @@
-// Offscreen target shared by the SDL2 and headless backends. Main thread.
+// Offscreen target shared by the SDL2, headless and web backends. Main thread.
 #define GL_GLEXT_PROTOTYPES 1
 #include "platform/common/offscreen.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <cstring>
 #include <utility>
 
 namespace offscreen {
@@ -58,9 +59,11 @@ bool create(int width, int height, bool changes_size) {
     glBindRenderbuffer(GL_RENDERBUFFER, colour_buffers[live]);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour_buffers[live]);
-    // OpenGL ES 3 has no 32-bit fixed-point depth; its 32-bit float depth keeps the layer's
-    // depth tests as fine as legacy GL's.
-    if (!attach_depth(GL_DEPTH_COMPONENT32) && !attach_depth(GL_DEPTH_COMPONENT32F) &&
+    // OpenGL ES 3 has no 32-bit fixed-point depth (asking leaves an error a browser prints); its
+    // 32-bit float depth keeps the layer's depth tests as fine as legacy GL's.
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    const bool es = version != nullptr && std::strncmp(version, "OpenGL ES", 9) == 0;
+    if ((es || !attach_depth(GL_DEPTH_COMPONENT32)) && !attach_depth(GL_DEPTH_COMPONENT32F) &&
         !attach_depth(GL_DEPTH_COMPONENT24))
         return false;
     if (changes_size) make_scratch();

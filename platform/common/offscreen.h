@@ -1,4 +1,4 @@
-// The offscreen target the demo draws into on the SDL2 and headless backends: a framebuffer
+// The offscreen target the demo draws into on the SDL2, headless and web backends: a framebuffer
 // object with RGBA8 colour and the deepest depth buffer the driver offers. It keeps its picture
 // across presents, so the fade trails look the same on every driver. It is allocated once at
 // the largest size the picture may take (picture_size.h decides), and the picture is drawn into

@@ -1,4 +1,4 @@
-// The size of the picture the demo draws on the SDL2 and headless backends, in one place: the
+// The size of the picture the demo draws on the SDL2, headless and web backends, in one place: the
 // classic 640 x 480, or sharp at the size of the 4:3 box the picture is shown in (fixed at the
 // whole box, or adaptive: as large as the frames' cost allows); where the picture lies in its
 // window; and every change of size, handed explicitly to the offscreen target, the caption

@@ -12,6 +12,14 @@ const SOUND_RATE = 44100;
 const CONTROLS_SHOWN_MS = 4000;  // the touch control bar, after the last tap that showed or used it
 const HOOK_PARAMETERS = ['autostart', 'seek', 'soundcheck', 'hooks', 'nofullscreen'];
 const SHARP_KEY = 'swirlcoil.sharp';  // localStorage: "1" while the sharp picture is chosen
+// The display's refresh interval, the adaptive sharp picture's frame budget: the shortest of the
+// last REFRESH_SAMPLES animation-frame intervals while no run plays (animation frames are
+// stamped at the display's refresh, and on a busy machine many come a refresh or more late);
+// 60 Hz until there are any.
+const REFRESH_SAMPLES = 31;
+const DEFAULT_REFRESH_MS = 1000 / 60;
+// The sharpness a run starts with, as the module reads it (platform/web/web_display.cpp).
+const SHARPNESS = { classic: 0, adaptive: 1, full: 2 };
 
 const $ = (id) => document.getElementById(id);
 const TITLE = document.title;  // the page's own, while it plays; its end says how it ended
@@ -25,6 +33,9 @@ const page = {
   playing: false,
   escape: false,       // Escape seen since the run began
   frames: 0,           // frames drawn in this run
+  sharpness: SHARPNESS.classic,  // of this run
+  refreshSamples: [],  // the last animation-frame intervals while no run played
+  sharpOverride: null,  // { width, sharpness }: the test hooks' box for the runs, for any window
   context: undefined,  // the AudioContext, made in the first click; null where there is none
   sound: null,         // { context, send(command) } once the song engine is connected
   soundOpening: null,  // the promise of `sound`
@@ -156,7 +167,25 @@ const hooks = {
   escapeRequested() { return page.escape; },
   startMusic() { if (page.sound) page.sound.send('start'); },
   ended(code, why) { endRun(code === 0 ? '' : why, code === 0); },
+  sharpness() { return page.sharpness; },
+  refreshMs() { return page.refreshSamples.length ? Math.min(...page.refreshSamples) : DEFAULT_REFRESH_MS; },
+  presented: null,  // (scene, picture width) after each frame: set by the test hooks only
 };
+
+// The refresh interval, sampled while no run plays.
+let lastIdleFrame = 0;
+function sampleRefresh(now) {
+  if (page.playing) {
+    lastIdleFrame = 0;
+  } else {
+    if (lastIdleFrame) {
+      page.refreshSamples.push(now - lastIdleFrame);
+      if (page.refreshSamples.length > REFRESH_SAMPLES) page.refreshSamples.shift();
+    }
+    lastIdleFrame = now;
+  }
+  requestAnimationFrame(sampleRefresh);
+}
 
 // A fresh canvas and module for every run: the demo's state lives for one run only. The
 // canvas starts at the classic size (a copy would keep the last run's sharp size).
@@ -178,14 +207,16 @@ function makeDemo() {
   return createDemo({ canvas, page: hooks, print: console.log, printErr: console.error });
 }
 
-// A sharp picture: the canvas drawn at the width the module has glyphs for, the first at least
-// as wide as the box it shows in (`wantedWidth` device pixels). Before _demo_start, which makes
-// the GL context at the canvas's size.
-function sizeCanvasSharp(demo, wantedWidth) {
+// A sharp picture (`sharpness` adaptive or full): the canvas at the width the module has glyphs
+// for, the first at least as wide as the box it shows in (`wantedWidth` device pixels); the
+// adaptive picture is drawn at that size or a smaller baked one and scaled to it. Before
+// _demo_start, which makes the GL context at the canvas's size.
+function sizeCanvasSharp(demo, wantedWidth, sharpness) {
   const width = demo._demo_sharp_width(Math.round(wantedWidth));
   const canvas = $('canvas');
   canvas.width = width;
   canvas.height = width * 3 / 4;
+  page.sharpness = sharpness;
   return width;
 }
 
@@ -238,10 +269,16 @@ async function run(wantFullscreen) {
   page.demo = null;
   document.title = TITLE;
   page.frames = 0;
+  page.sharpness = SHARPNESS.classic;
   page.sound = await sound();
   page.demo = await makeDemo();
   if (!page.playing) return;  // ended (Escape) while it loaded
-  if ($('sharp').checked) sizeCanvasSharp(page.demo, pictureBoxWidth(wantFullscreen || !!fullscreen.element()));
+  const override = page.sharpOverride;
+  if (override) {
+    sizeCanvasSharp(page.demo, override.width, override.sharpness);
+  } else if ($('sharp').checked) {
+    sizeCanvasSharp(page.demo, pictureBoxWidth(wantFullscreen || !!fullscreen.element()), SHARPNESS.adaptive);
+  }
   // Start-up starts the music (through hooks.startMusic) before the visual clock, as on the desktop.
   if (!demoCall(() => page.demo._demo_start())) return;
   requestAnimationFrame(frame);
@@ -358,9 +395,12 @@ $('sharp').addEventListener('change', () => setSharp($('sharp').checked));
 page.startRun = startRun;
 page.makeDemo = makeDemo;
 page.sizeCanvasSharp = sizeCanvasSharp;
+page.SHARPNESS = SHARPNESS;
+page.hooks = hooks;
 page.showFullscreenChoices = showFullscreenChoices;
 
 function main() {
+  requestAnimationFrame(sampleRefresh);
   if (!hasWebGL2()) {
     $('choices').hidden = true;
     $('flashing').hidden = true;

@@ -1,9 +1,12 @@
 // The page's test hooks, loaded by page.js only when the address asks for one:
-//   ?autostart          start a run without a click;
 //   ?seek=T&step=S      frames 0, S, 2S ... T as fast as they render, no sound, then the title
 //                       says "ready"; window.demoSeek(later) goes on from there; &sharp=W draws
-//                       a sharp picture for a box W pixels wide (the canvas's width then says
-//                       which one);
+//                       a sharp picture fixed at the whole of a box W pixels wide (the canvas's
+//                       width then says which one); window.demoForceWidth(W) draws the next
+//                       frames W pixels wide (a baked width), scaled to the canvas;
+//   ?autostart          start a run without a click; with &sharp=W, a run fixed at a sharp box W wide; with &adaptive=W, the
+//                       adaptive sharp picture in such a box; window.demoFrameLog() gives each
+//                       presented frame's time, scene and picture width;
 //   ?soundcheck=ROWS    the engine's first ROWS rows rendered offline, then "sound ready";
 //   ?hooks              only the helpers below (pixels, console, timings);
 //   ?nofullscreen       the Fullscreen API taken away, standard and prefixed, as some phones
@@ -77,15 +80,22 @@
   };
   requestAnimationFrame(watchFrames);
 
+  // Each presented frame of the runs: when (ms, page clock), its scene and its picture's width.
+  const frameLog = [];
+  page.hooks.presented = (scene, width) => frameLog.push([performance.now(), scene, width]);
+  window.demoFrameLog = () => frameLog.slice();
+
   function base64(bytes) {
     let text = '';
     for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
     return btoa(text);
   }
 
-  // The picture as the canvas holds it: RGBA rows bottom-up, base64.
+  // The picture as the canvas shows it: RGBA rows bottom-up, base64. The browser clears the
+  // canvas once it has shown a frame: the frame is scaled to it again first.
   window.demoPixels = () => {
     const gl = canvasGL();
+    if (page.demo) page.demo._demo_show_again();
     const pixels = new Uint8Array(gl.drawingBufferWidth * gl.drawingBufferHeight * 4);
     gl.readPixels(0, 0, gl.drawingBufferWidth, gl.drawingBufferHeight, gl.RGBA, gl.UNSIGNED_BYTE, pixels);
     return base64(pixels);
@@ -122,6 +132,7 @@
     slice();
   }
   window.demoSeek = seekTo;
+  window.demoForceWidth = (width) => page.demo._demo_force_width(width) === 1;
   window.demoSeekWindow = (name, from, to) => seek.windows.push({ name, from, to, frames: 0, ms: 0 });
   window.demoSeekJump = (t) => { seek.next = t; };
   window.demoSeekStats = () => ({ frames: seek.frames, ms: seek.ms, windows: seek.windows });
@@ -152,10 +163,14 @@
       document.getElementById('overlay').hidden = true;
       seek.step = Math.max(1, Number(query.get('step') || 10));
       page.demo = await page.makeDemo();
-      if (query.has('sharp')) page.sizeCanvasSharp(page.demo, Number(query.get('sharp')));
+      if (query.has('sharp')) page.sizeCanvasSharp(page.demo, Number(query.get('sharp')), page.SHARPNESS.full);
       page.demo._demo_start();
       seekTo(Number(query.get('seek')));
     } else if (query.has('autostart')) {
+      if (query.has('sharp')) page.sharpOverride = { width: Number(query.get('sharp')), sharpness: page.SHARPNESS.full };
+      if (query.has('adaptive')) {
+        page.sharpOverride = { width: Number(query.get('adaptive')), sharpness: page.SHARPNESS.adaptive };
+      }
       page.startRun(false);
     }
   }

@@ -7,14 +7,23 @@ constexpr const char* kCanvas = "#canvas";  // the page's canvas element
 
 // Ends the run with code 1 after one line on the console and the reason shown by the page.
 [[noreturn]] void fail(const char* why);
-// The width of the picture the demo draws: the canvas's, read when the GL context is made
-// (640 for the classic picture, a sharp width otherwise).
-int picture_width();
-// The picture width the page should give its canvas for a sharp picture in a box this many
-// device pixels wide: the smallest one the font was baked for (640 among them) that is at least
-// as wide, else the largest.
+// The width the page should give its canvas for a sharp picture in a box this many device
+// pixels wide: the smallest one the font was baked for (640 among them) that is at least as
+// wide, else the largest.
 int sharp_width(int wanted);
+// The picture widths the font was baked for, as steps of picture_size (smallest first, the
+// classic picture's among them), and how many.
+const int* baked_steps();
+int baked_step_count();
 // Sets up the fixed-function GL layer on the current WebGL 2 context.
 void start_gl_layer();
+// The animation frame that draws the next frame has begun (the page's frame driver calls in).
+void frame_begins();
+// Scales the picture drawn last to the canvas: each frame, and for the test hooks, which read
+// the canvas after the browser showed (and cleared) it.
+void show_again();
+// Draws the next frames at this width (a baked one, up to the canvas's), whatever the
+// sharpness: the test hook's changes of size. False if the width cannot be drawn.
+bool force_picture_width(int width);
 
 }  // namespace web

@@ -1,14 +1,18 @@
-// Web backend: the demo in a page. A WebGL 2 context on the page's canvas (drawn through the
-// fixed-function layer), the page's clock and keys, and the end handed back to the page. The
-// browser drives frames from requestAnimationFrame (runtime/web_main.cpp), so nothing here blocks.
-// Page main thread.
+// Web backend: the demo in a page. A WebGL 2 context on the page's canvas; the demo draws
+// through the fixed-function layer into the shared offscreen target, at the size picture_size
+// chooses, and each frame is scaled to the whole canvas. The page's clock and keys, and the end
+// handed back to the page. The browser drives frames from requestAnimationFrame
+// (runtime/web_main.cpp), so nothing here blocks. Page main thread.
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
 #include <cstdint>
 #include <cstdio>
 
+#include "platform/common/offscreen.h"
+#include "platform/common/picture_size.h"
 #include "platform/common/stand_ins.h"
+#include "platform/gl.h"
 #include "platform/glfixed/glfixed.h"
 #include "platform/platform.h"
 #include "platform/web/web.h"
@@ -16,6 +20,14 @@
 // The page's side of the backend: Module.page, handed in when the module is made.
 EM_JS(void, page_hide_cursor, (), { Module.page.hideCursor(); });
 EM_JS(int, page_escape_requested, (), { return Module.page.escapeRequested() ? 1 : 0; });
+// 0 classic, 1 adaptive, 2 fixed at the whole canvas: picture_size::Sharpness's order.
+EM_JS(int, page_sharpness, (), { return Module.page.sharpness(); });
+EM_JS(double, page_refresh_ms, (), { return Module.page.refreshMs(); });
+// Each presented frame's scene and picture width, for the test hooks only.
+EM_JS(void, page_presented, (const char* scene, int width), {
+    const presented = Module.page.presented;
+    if (presented) presented(scene ? UTF8ToString(scene) : "", width);
+});
 EM_JS(void, page_ended, (int code, const char* why), {
     Module.page.ended(code, why ? UTF8ToString(why) : "");
     // Unwinds the frame in progress; the page's frame driver knows this value and stops.
@@ -26,9 +38,14 @@ namespace web {
 
 namespace {
 int canvas_width = platform::kPictureWidth;
+int canvas_height = platform::kPictureHeight;
+// When the animation frame drawing this frame began, and the one before it; 0: none yet.
+double began_ms;
+double began_before_ms;
+bool forced;  // the test hook chose the size: the sharpness no longer does
+float budget_ms;  // the display's refresh interval, as the page measured it
+uint8_t probe[4];
 }  // namespace
-
-int picture_width() { return canvas_width; }
 
 [[noreturn]] void fail(const char* why) {
     std::fprintf(stderr, "demo: %s\n", why);
@@ -36,7 +53,42 @@ int picture_width() { return canvas_width; }
     __builtin_unreachable();
 }
 
+void frame_begins() {
+    began_before_ms = began_ms;
+    began_ms = emscripten_get_now();
+}
+
+void show_again() {
+    glfixed::flush();
+    offscreen::blit_to_window(picture_size::place(canvas_width, canvas_height), canvas_width, canvas_height);
+}
+
+bool force_picture_width(int width) {
+    if (width % picture_size::kStepWidth != 0) return false;
+    forced = true;
+    return picture_size::force(picture_size::size_of(width / picture_size::kStepWidth));
+}
+
 }  // namespace web
+
+namespace {
+
+// What the frame just drawn cost the adaptive picture. The animation frames are paced by the
+// display, so a frame that kept its refresh shows no room to grow in their interval: its cost
+// is its drawing, from the animation frame's start to a one-pixel read that waits for the GPU
+// (finish() does not wait in every browser). A frame that missed it costs the interval, unless
+// its own drawing overran: whatever made it late, a smaller picture is the remedy at hand.
+float adaptive_cost() {
+    using namespace web;
+    if (began_ms == 0.0) return 0.0f;
+    glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, probe);
+    const float drawing = float(emscripten_get_now() - began_ms);
+    const float interval = began_before_ms == 0.0 ? 0.0f : float(began_ms - began_before_ms);
+    const float over = budget_ms * picture_size::Controller::kOverFactor;
+    return interval > over && drawing <= over ? interval : drawing;
+}
+
+}  // namespace
 
 namespace platform {
 
@@ -48,33 +100,50 @@ DeviceContext get_device_context(WindowHandle) { return stand_ins::device_contex
 // The canvas's format is asked for with its context below.
 void set_pixel_format(DeviceContext) {}
 
-// The viewport is the canvas's size: 640 x 480, or the sharp size the page gave it.
+// The canvas's size is the box the page chose (640 x 480 for the classic picture, a baked
+// sharp width otherwise); the picture is drawn at sizes up to it.
 void create_gl_context(DeviceContext) {
+    using namespace web;
     int width = 0, height = 0;
-    if (emscripten_get_canvas_element_size(web::kCanvas, &width, &height) == EMSCRIPTEN_RESULT_SUCCESS)
-        web::canvas_width = width;
+    if (emscripten_get_canvas_element_size(kCanvas, &width, &height) == EMSCRIPTEN_RESULT_SUCCESS && width > 0 &&
+        height > 0) {
+        canvas_width = width;
+        canvas_height = height;
+    }
     EmscriptenWebGLContextAttributes attributes;
     emscripten_webgl_init_context_attributes(&attributes);
     attributes.majorVersion = 2;
     attributes.minorVersion = 0;
     attributes.alpha = EM_FALSE;
-    attributes.depth = EM_TRUE;
+    attributes.depth = EM_FALSE;  // the offscreen target has its own
     attributes.stencil = EM_FALSE;
     attributes.antialias = EM_FALSE;
-    // The picture stays in the canvas after it is shown, so the next frame's fade darkens it.
-    attributes.preserveDrawingBuffer = EM_TRUE;
+    // Every frame covers the whole canvas, and the offscreen target keeps the picture for the
+    // next frame's fade: the browser may hand the canvas over rather than copy it.
+    attributes.preserveDrawingBuffer = EM_FALSE;
     attributes.failIfMajorPerformanceCaveat = EM_FALSE;
-    const EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = emscripten_webgl_create_context(web::kCanvas, &attributes);
+    const EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = emscripten_webgl_create_context(kCanvas, &attributes);
     if (context <= 0 || emscripten_webgl_make_context_current(context) != EMSCRIPTEN_RESULT_SUCCESS)
-        web::fail("this browser offers no WebGL 2");
-    web::start_gl_layer();
-    // The glyphs are pixels of the canvas: the atlas holds them at the canvas's scale.
-    glfixed::set_bitmap_scale(double(web::canvas_width) / platform::kPictureWidth);
+        fail("this browser offers no WebGL 2");
+    start_gl_layer();
+    const auto sharpness = picture_size::Sharpness(page_sharpness());
+    budget_ms = float(page_refresh_ms());
+    picture_size::keep_to(baked_steps(), baked_step_count());
+    if (!picture_size::start(sharpness, canvas_width, canvas_height, canvas_width, canvas_height, budget_ms))
+        fail("this browser's WebGL 2 offers no framebuffer with depth of the picture's size");
 }
 
-// The browser shows the canvas when the frame's callback returns; the layer hands over what it
-// still holds first.
-void present(DeviceContext, const Frame&) { glfixed::flush(); }
+void present(DeviceContext, const Frame& frame) {
+    using namespace web;
+    show_again();
+    page_presented(frame.scene, picture_size::current().width);
+    if (forced) return;
+    const float cost = picture_size::sharpness() == picture_size::Sharpness::adaptive ? adaptive_cost() : 0.0f;
+    // The browser shows the canvas when the frame's callback returns; the next frame is drawn at
+    // the size this gives.
+    if (!picture_size::presented(canvas_width, canvas_height, cost))
+        fail("this browser's WebGL 2 offers no framebuffer with depth of the picture's size");
+}
 
 uint32_t tick_count() { return uint32_t(uint64_t(emscripten_get_now())); }
 
