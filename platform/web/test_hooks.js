@@ -91,15 +91,21 @@
     return btoa(text);
   }
 
-  // The picture as the canvas shows it: RGBA rows bottom-up, base64. The browser clears the
-  // canvas once it has shown a frame: the frame is scaled to it again first.
-  window.demoPixels = () => {
+  // The picture as the canvas shows it: RGBA rows bottom-up. The browser clears the canvas once
+  // it has shown a frame: the frame is scaled to it again first. The demo's own target stays
+  // bound for its next frame.
+  window.demoCanvasPixels = () => {
     const gl = canvasGL();
     if (page.demo) page.demo._demo_show_again();
     const pixels = new Uint8Array(gl.drawingBufferWidth * gl.drawingBufferHeight * 4);
+    const bound = gl.getParameter(gl.READ_FRAMEBUFFER_BINDING);
+    gl.bindFramebuffer(gl.READ_FRAMEBUFFER, null);
     gl.readPixels(0, 0, gl.drawingBufferWidth, gl.drawingBufferHeight, gl.RGBA, gl.UNSIGNED_BYTE, pixels);
-    return base64(pixels);
+    gl.bindFramebuffer(gl.READ_FRAMEBUFFER, bound);
+    return { width: gl.drawingBufferWidth, height: gl.drawingBufferHeight, pixels };
   };
+  // The same, base64.
+  window.demoPixels = () => base64(window.demoCanvasPixels().pixels);
 
   // The seek hook. Rendering time of the frames inside a window of scene time, and a jump of the
   // next seek's first frame, for the benchmarks.

@@ -33,11 +33,8 @@ FILTERED = (640, 480)
 # The canvas (rows bottom-up) averaged over 2 x 2 blocks into 640 x 480 RGB, base64: the
 # comparison's box filter, done in the page so that a sixth of the bytes cross the driver.
 FILTERED_PIXELS = """
-const gl = document.getElementById('canvas').getContext('webgl2');
-window.demoPage.demo._demo_show_again();
-const w = gl.drawingBufferWidth, h = gl.drawingBufferHeight, fx = w / 640, fy = h / 480;
-const rgba = new Uint8Array(w * h * 4);
-gl.readPixels(0, 0, w, h, gl.RGBA, gl.UNSIGNED_BYTE, rgba);
+const { width: w, height: h, pixels: rgba } = window.demoCanvasPixels();
+const fx = w / 640, fy = h / 480;
 const out = new Uint8Array(640 * 480 * 3);
 for (let y = 0; y < 480; y++)
   for (let x = 0; x < 640; x++)
@@ -72,6 +69,9 @@ def run(browser, server, change):
             fail(f"the page refused to draw {width} pixels wide")
         for at in range(t, t + AFTER_MS + 1, STEP):
             seek(browser, at)
+            drawn = browser.js("return window.demoFrameLog().pop()[2];")
+            if drawn != (width if change else FIXED_WIDTH):
+                fail(f"t={at}: the frame was drawn {drawn} pixels wide")
             frames[at] = base64.b64decode(browser.js(FILTERED_PIXELS))
     return frames
 
@@ -124,8 +124,8 @@ def main():
                     rgba = bytes(b for i in range(0, len(frame), 3) for b in (*frame[i:i + 3], 255))
                     web_lib.write_ppm(os.path.join(folder, f"web_size_change_{t}_{tag}.ppm"), rgba, FILTERED[0])
         print(f"t={t}: to {width} wide; lowest correlation over the next {AFTER_MS} ms {lowest:.4f}")
-    for line in console:
-        if "127.0.0.1" in line or "WebGL" in line:
+    for line in console:  # the page's own lines, as engines.py picks them
+        if "WebGL" in line or "http://127.0.0.1" in line or line.startswith(("error", "warn")):
             failures.append(f"the page's console: {line}")
     for f in failures:
         print("FAIL:", f)
