@@ -118,7 +118,8 @@ def adaptive_against_classic(server, box):
           f"device pixels wide: classic 640 x 480 against the adaptive sharp picture (budget: the "
           f"refresh interval the page measured, {sharp_refresh:.1f} ms; {refresh:.1f} ms in the classic "
           f"run's page); smooth as classic: p99 at most classic's + {SMOOTH_MARGIN_MS:g} ms:")
-    print(f"  {'scene':20} {'classic p99':>11} {'sharp p99':>10} {'median':>7} {'widths drawn (frames)':32} smooth")
+    print(f"  {'scene':20} {'classic p99':>11} {'median':>7} {'sharp p99':>10} {'median':>7} "
+          f"{'widths drawn (frames)':32} smooth")
     for name in dict.fromkeys(list(classic) + list(sharp)):  # in the order the scenes come
         if name not in classic or name not in sharp:
             print(f"  {name:20} not seen in both runs")
@@ -127,7 +128,8 @@ def adaptive_against_classic(server, box):
         widths = sharp[name][1]
         drawn = ", ".join(f"{w} ({widths.count(w)})" for w in sorted(set(widths), reverse=True))
         verdict = "yes" if p99(s_times) <= p99(c_times) + SMOOTH_MARGIN_MS else "no"
-        print(f"  {name:20} {p99(c_times):11.1f} {p99(s_times):10.1f} {statistics.median(s_times):7.1f} "
+        print(f"  {name:20} {p99(c_times):11.1f} {statistics.median(c_times):7.1f} {p99(s_times):10.1f} "
+              f"{statistics.median(s_times):7.1f} "
               f"{drawn:32} {verdict}")
 
 

@@ -15,8 +15,9 @@ const SHARP_KEY = 'swirlcoil.sharp';  // localStorage: "1" while the sharp pictu
 // The display's refresh interval, the adaptive sharp picture's frame budget: the shortest of the
 // last REFRESH_SAMPLES animation-frame intervals while no run plays (animation frames are
 // stamped at the display's refresh, and on a busy machine many come a refresh or more late);
-// 60 Hz until there are any.
+// 60 Hz until there are REFRESH_LEAST (a run started at once has seen a late one or two).
 const REFRESH_SAMPLES = 31;
+const REFRESH_LEAST = 8;
 const DEFAULT_REFRESH_MS = 1000 / 60;
 // The sharpness a run starts with, as the module reads it (platform/web/web_display.cpp).
 const SHARPNESS = { classic: 0, adaptive: 1, full: 2 };
@@ -168,7 +169,9 @@ const hooks = {
   startMusic() { if (page.sound) page.sound.send('start'); },
   ended(code, why) { endRun(code === 0 ? '' : why, code === 0); },
   sharpness() { return page.sharpness; },
-  refreshMs() { return page.refreshSamples.length ? Math.min(...page.refreshSamples) : DEFAULT_REFRESH_MS; },
+  refreshMs() {
+    return page.refreshSamples.length >= REFRESH_LEAST ? Math.min(...page.refreshSamples) : DEFAULT_REFRESH_MS;
+  },
   presented: null,  // (scene, picture width) after each frame: set by the test hooks only
 };
 

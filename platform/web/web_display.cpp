@@ -77,14 +77,19 @@ namespace {
 // display, so a frame that kept its refresh shows no room to grow in their interval: its cost
 // is its drawing, from the animation frame's start to a one-pixel read that waits for the GPU
 // (finish() does not wait in every browser). A frame that missed it costs the interval, unless
-// its own drawing overran: whatever made it late, a smaller picture is the remedy at hand.
+// its own drawing overran: whatever made it late, a smaller picture is the remedy at hand. At
+// the smallest picture a late frame is not read: the read stalls the page until the GPU is
+// done, and there is no smaller size for its figure to choose.
 float adaptive_cost() {
     using namespace web;
     if (began_ms == 0.0) return 0.0f;
-    glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, probe);
-    const float drawing = float(emscripten_get_now() - began_ms);
     const float interval = began_before_ms == 0.0 ? 0.0f : float(began_ms - began_before_ms);
     const float over = budget_ms * picture_size::Controller::kOverFactor;
+    const picture_size::Size smallest =
+        picture_size::size_of(picture_size::floor_steps(picture_size::box_steps(canvas_width, canvas_height)));
+    if (interval > over && picture_size::current().width <= smallest.width) return interval;
+    glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, probe);
+    const float drawing = float(emscripten_get_now() - began_ms);
     return interval > over && drawing <= over ? interval : drawing;
 }
 
