@@ -35,6 +35,7 @@ const page = {
   escape: false,       // Escape seen since the run began
   frames: 0,           // frames drawn in this run
   sharpness: SHARPNESS.classic,  // of this run
+  boxWidth: 0,         // the sharp picture's largest width in this run (the canvas follows the picture)
   refreshSamples: [],  // the last animation-frame intervals while no run played
   sharpOverride: null,  // { width, sharpness }: the test hooks' box for the runs, for any window
   context: undefined,  // the AudioContext, made in the first click; null where there is none
@@ -212,14 +213,15 @@ function makeDemo() {
 
 // A sharp picture (`sharpness` adaptive or full): the canvas at the width the module has glyphs
 // for, the first at least as wide as the box it shows in (`wantedWidth` device pixels); the
-// adaptive picture is drawn at that size or a smaller baked one and scaled to it. Before
-// _demo_start, which makes the GL context at the canvas's size.
+// adaptive picture is drawn at that size or a smaller baked one, the canvas's drawing buffer
+// following it. Before _demo_start, which makes the GL context at the canvas's size.
 function sizeCanvasSharp(demo, wantedWidth, sharpness) {
   const width = demo._demo_sharp_width(Math.round(wantedWidth));
   const canvas = $('canvas');
   canvas.width = width;
   canvas.height = width * 3 / 4;
   page.sharpness = sharpness;
+  page.boxWidth = width;
   return width;
 }
 
@@ -273,6 +275,7 @@ async function run(wantFullscreen) {
   document.title = TITLE;
   page.frames = 0;
   page.sharpness = SHARPNESS.classic;
+  page.boxWidth = 0;
   page.sound = await sound();
   page.demo = await makeDemo();
   if (!page.playing) return;  // ended (Escape) while it loaded

@@ -1,6 +1,7 @@
 // Web backend: the demo in a page. A WebGL 2 context on the page's canvas; the demo draws
 // through the fixed-function layer into the shared offscreen target, at the size picture_size
-// chooses, and each frame is scaled to the whole canvas. The page's clock and keys, and the end
+// chooses, and each frame is copied to the canvas, whose drawing buffer follows that size (the
+// page's style scales it to the box). The page's clock and keys, and the end
 // handed back to the page. The browser drives frames from requestAnimationFrame
 // (runtime/web_main.cpp), so nothing here blocks. Page main thread.
 #include <emscripten.h>
@@ -37,6 +38,12 @@ EM_JS(void, page_ended, (int code, const char* why), {
 namespace web {
 
 namespace {
+// The box the page gave the canvas (the sharp picture's largest size), and the canvas's drawing
+// buffer now. The buffer is kept at the picture's size, not the box's: on a software WebGL
+// (SwiftShader) a canvas of the box's 1280 x 960 device pixels doubled the 99th-percentile frame
+// time of a 640 x 480 picture, in the copy to the canvas and the page's compositing of it.
+int box_width = platform::kPictureWidth;
+int box_height = platform::kPictureHeight;
 int canvas_width = platform::kPictureWidth;
 int canvas_height = platform::kPictureHeight;
 // When the animation frame drawing this frame began, and the one before it; 0: none yet.
@@ -60,6 +67,13 @@ void frame_begins() {
 
 void show_again() {
     glfixed::flush();
+    // A new size of the drawing buffer clears it; this frame is copied into it right after.
+    const picture_size::Size drawn = picture_size::current();
+    if (drawn.width != canvas_width || drawn.height != canvas_height) {
+        emscripten_set_canvas_element_size(kCanvas, drawn.width, drawn.height);
+        canvas_width = drawn.width;
+        canvas_height = drawn.height;
+    }
     offscreen::blit_to_window(picture_size::place(canvas_width, canvas_height), canvas_width, canvas_height);
 }
 
@@ -86,7 +100,7 @@ float adaptive_cost() {
     const float interval = began_before_ms == 0.0 ? 0.0f : float(began_ms - began_before_ms);
     const float over = budget_ms * picture_size::Controller::kOverFactor;
     const picture_size::Size smallest =
-        picture_size::size_of(picture_size::floor_steps(picture_size::box_steps(canvas_width, canvas_height)));
+        picture_size::size_of(picture_size::floor_steps(picture_size::box_steps(box_width, box_height)));
     if (interval > over && picture_size::current().width <= smallest.width) return interval;
     glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, probe);
     const float drawing = float(emscripten_get_now() - began_ms);
@@ -112,8 +126,8 @@ void create_gl_context(DeviceContext) {
     int width = 0, height = 0;
     if (emscripten_get_canvas_element_size(kCanvas, &width, &height) == EMSCRIPTEN_RESULT_SUCCESS && width > 0 &&
         height > 0) {
-        canvas_width = width;
-        canvas_height = height;
+        box_width = canvas_width = width;
+        box_height = canvas_height = height;
     }
     EmscriptenWebGLContextAttributes attributes;
     emscripten_webgl_init_context_attributes(&attributes);
@@ -134,7 +148,7 @@ void create_gl_context(DeviceContext) {
     const auto sharpness = picture_size::Sharpness(page_sharpness());
     budget_ms = float(page_refresh_ms());
     picture_size::keep_to(baked_steps(), baked_step_count());
-    if (!picture_size::start(sharpness, canvas_width, canvas_height, canvas_width, canvas_height, budget_ms))
+    if (!picture_size::start(sharpness, box_width, box_height, box_width, box_height, budget_ms))
         fail("this browser's WebGL 2 offers no framebuffer with depth of the picture's size");
 }
 
@@ -146,7 +160,7 @@ void present(DeviceContext, const Frame& frame) {
     const float cost = picture_size::sharpness() == picture_size::Sharpness::adaptive ? adaptive_cost() : 0.0f;
     // The browser shows the canvas when the frame's callback returns; the next frame is drawn at
     // the size this gives.
-    if (!picture_size::presented(canvas_width, canvas_height, cost))
+    if (!picture_size::presented(box_width, box_height, cost))
         fail("this browser's WebGL 2 offers no framebuffer with depth of the picture's size");
 }
 

@@ -10,9 +10,10 @@
 5. a start the browser does not count as the user's (a script's click, no autoplay allowance):
    the pictures play, "click for sound" shows within about a second, and the next real click
    starts the audio and takes the line away.
-6. the "sharp" choice: remembered across loads; a run then draws a canvas as large as its box
-   in device pixels (the next width the font was baked for), 2880 x 2160 at most, and it
-   draws; unticked, the classic 640 x 480 again.
+6. the "sharp" choice: remembered across loads; a run then takes a box as large as the window's
+   in device pixels (the next width the font was baked for), 2880 x 2160 at most, and draws,
+   its canvas as large as the adaptive picture, from 640 x 480 to the box; unticked, the classic
+   640 x 480 again.
 (Fullscreen, Escape and the clicks that start the sound: engines.py, in every engine.)
 Usage: test_page.py NATIVE_BUILD"""
 import os
@@ -165,18 +166,20 @@ def click_for_sound(server):
 
 def sharp_run(browser, server, width, height, scale):
     """Plays one run in a window of width x height CSS pixels at this device pixel ratio; the
-    canvas's size and how many of its pixels are lit a few frames in."""
+    box's size the page chose (the canvas's at the start; the adaptive picture may draw less) and
+    how many of the canvas's pixels are lit a few frames in."""
     browser.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
                                    {"width": width, "height": height, "deviceScaleFactor": scale, "mobile": False})
     browser.open(server.url("?hooks"))  # window.demoPixels
     browser.click("play")
     wait_for(browser, "window.demoPage.frames > 2", "the demo did not start", timeout=30)
     time.sleep(PLAY_S)
-    size = browser.js("const c = document.getElementById('canvas'); return [c.width, c.height];")
+    box = browser.js("return window.demoPage.boxWidth;")
+    canvas = browser.js("const c = document.getElementById('canvas'); return [c.width, c.height];")
     lit = lit_pixels(web_lib.page_pixels(browser))
     browser.key("Escape")
     browser.wait_title(["ended"], 10)
-    return size, lit
+    return [box, box * 3 // 4], canvas, lit
 
 
 def sharp(server):
@@ -185,24 +188,27 @@ def sharp(server):
         if browser.js("return document.getElementById('sharp').checked;"):
             fail('"sharp" is ticked on a first visit')
         browser.click("sharp")
-        cases = [  # CSS window, device pixel ratio, the canvas expected
+        cases = [  # CSS window, device pixel ratio, the box expected
             ((800, 600), 2, [1600, 1200]),    # a box of exactly a baked width
             ((1000, 600), 1.5, [1280, 960]),  # bars left and right: 800 x 1.5 = 1200, the next is 1280
             ((1000, 750), 3, [2880, 2160]),   # 3000 wide: the largest there is
         ]
         for (w, h), scale, expected in cases:
-            size, lit = sharp_run(browser, server, w, h, scale)
-            print(f"sharp: a {w} x {h} window at {scale} device pixels each: canvas {size}, {lit} lit pixels")
+            size, canvas, lit = sharp_run(browser, server, w, h, scale)
+            print(f"sharp: a {w} x {h} window at {scale} device pixels each: box {size}, "
+                  f"canvas {canvas} (the adaptive picture's size), {lit} lit pixels")
             if size != expected:
-                fail(f"sharp in a {w} x {h} window at ratio {scale}: canvas {size}, not {expected}")
+                fail(f"sharp in a {w} x {h} window at ratio {scale}: box {size}, not {expected}")
+            if not (640 <= canvas[0] <= size[0] and canvas[0] * 3 == canvas[1] * 4):
+                fail(f"sharp in a {w} x {h} window at ratio {scale}: canvas {canvas} in a box of {size}")
             if lit < 100:
-                fail(f"sharp: the {size} canvas shows no picture")
+                fail(f"sharp: the {size} box shows no picture")
         # Remembered, so only unticking brings the classic picture back.
         browser.open(server.url())
         browser.click("sharp")
-        size, _ = sharp_run(browser, server, 800, 600, 2)
-        if size != [640, 480]:
-            fail(f'with "sharp" unticked the canvas is {size}, not the classic 640 x 480')
+        size, canvas, _ = sharp_run(browser, server, 800, 600, 2)
+        if size != [0, 0] or canvas != [640, 480]:
+            fail(f'with "sharp" unticked the canvas is {canvas} (sharp box {size}), not the classic 640 x 480')
         print('sharp: remembered across loads, sized by the box, the classic picture when unticked')
 
 

@@ -6,7 +6,8 @@ baked widths (window.demoForceWidth) at moments with trails, a gap the fade alon
 a caption. Each change is drawn after 400 ms of frames at the size before it. From each change
 on, no frame is black (its mean level at least 80 % of the fixed run's) and each frame matches
 the fixed run's once both are box-filtered to 640 x 480 (correlation at least 0.97), as the
-desktop's size change test asks of the headless renderer.
+desktop's size change test asks of the headless renderer; and the canvas's drawing buffer is the
+size of the picture drawn.
 Usage: test_size_change.py NATIVE_BUILD [ENGINE]"""
 import base64
 import math
@@ -30,19 +31,30 @@ MIN_CORRELATION = 0.97
 MIN_LEVEL_SHARE = 0.8
 FILTERED = (640, 480)
 
-# The canvas (rows bottom-up) averaged over 2 x 2 blocks into 640 x 480 RGB, base64: the
-# comparison's box filter, done in the page so that a sixth of the bytes cross the driver.
+# The canvas (rows bottom-up) averaged into 640 x 480 RGB, base64: the comparison's box filter,
+# done in the page so that a sixth of the bytes cross the driver. The canvas is as large as the
+# picture drawn (1280, 960 or 640 wide): each output pixel is the mean of the canvas's area it
+# covers, fractions of pixels weighted, which for 1280 is the plain 2 x 2 mean.
 FILTERED_PIXELS = """
 const { width: w, height: h, pixels: rgba } = window.demoCanvasPixels();
-const fx = w / 640, fy = h / 480;
+const spans = (n, out) => {  // for each output index: [[source index, weight], ...]
+  const f = n / out, list = [];
+  for (let o = 0; o < out; o++) {
+    const a = o * f, b = a + f, parts = [];
+    for (let i = Math.floor(a); i < Math.ceil(b - 1e-9); i++) parts.push([i, (Math.min(b, i + 1) - Math.max(a, i)) / f]);
+    list.push(parts);
+  }
+  return list;
+};
+const xs = spans(w, 640), ys = spans(h, 480);
 const out = new Uint8Array(640 * 480 * 3);
 for (let y = 0; y < 480; y++)
   for (let x = 0; x < 640; x++)
     for (let c = 0; c < 3; c++) {
       let sum = 0;
-      for (let dy = 0; dy < fy; dy++)
-        for (let dx = 0; dx < fx; dx++) sum += rgba[((y * fy + dy) * w + x * fx + dx) * 4 + c];
-      out[(y * 640 + x) * 3 + c] = Math.round(sum / (fx * fy));
+      for (const [sy, wy] of ys[y])
+        for (const [sx, wx] of xs[x]) sum += wy * wx * rgba[(sy * w + sx) * 4 + c];
+      out[(y * 640 + x) * 3 + c] = Math.round(sum);
     }
 let text = '';
 for (let i = 0; i < out.length; i += 0x8000) text += String.fromCharCode.apply(null, out.subarray(i, i + 0x8000));
@@ -72,6 +84,9 @@ def run(browser, server, change):
             drawn = browser.js("return window.demoFrameLog().pop()[2];")
             if drawn != (width if change else FIXED_WIDTH):
                 fail(f"t={at}: the frame was drawn {drawn} pixels wide")
+            canvas = browser.js("const c = document.getElementById('canvas'); return [c.width, c.height];")
+            if canvas != [drawn, drawn * 3 // 4]:
+                fail(f"t={at}: a picture {drawn} pixels wide in a canvas of {canvas}")
             frames[at] = base64.b64decode(browser.js(FILTERED_PIXELS))
     return frames
 
