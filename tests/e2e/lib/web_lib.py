@@ -141,6 +141,13 @@ class Page:
         for line in self.console():
             print(f"{self.name} console:", line)
 
+    def page_console(self):
+        """The console lines the page caused: its errors and warnings, and any line naming WebGL
+        or the page's address; the engine's own chatter (Firefox's remote settings, say) is not
+        the page's."""
+        return [line for line in self.console()
+                if "WebGL" in line or "http://127.0.0.1" in line or line.startswith(("error", "warn"))]
+
 
 class SeleniumPage(Page):
     """An engine driven by selenium: its clicks and keys are the driver's input actions."""

@@ -114,7 +114,7 @@ def main():
     try:
         fixed = run(browser, server, False)
         changed = run(browser, server, True)
-        console = browser.console()
+        console = browser.page_console()
     finally:
         browser.close()
         server.close()
@@ -139,9 +139,7 @@ def main():
                     rgba = bytes(b for i in range(0, len(frame), 3) for b in (*frame[i:i + 3], 255))
                     web_lib.write_ppm(os.path.join(folder, f"web_size_change_{t}_{tag}.ppm"), rgba, FILTERED[0])
         print(f"t={t}: to {width} wide; lowest correlation over the next {AFTER_MS} ms {lowest:.4f}")
-    for line in console:  # the page's own lines, as engines.py picks them
-        if "WebGL" in line or "http://127.0.0.1" in line or line.startswith(("error", "warn")):
-            failures.append(f"the page's console: {line}")
+    failures += [f"the page's console: {line}" for line in console]
     for f in failures:
         print("FAIL:", f)
     if failures:
