@@ -3,10 +3,11 @@
 //                       says "ready"; window.demoSeek(later) goes on from there; &sharp=W draws
 //                       a sharp picture fixed at the whole of a box W pixels wide (the canvas's
 //                       width then says which one); window.demoForceWidth(W) draws the next
-//                       frames W pixels wide (a baked width), scaled to the canvas;
-//   ?autostart          start a run without a click; with &sharp=W, a run fixed at a sharp box W wide; with &adaptive=W, the
-//                       adaptive sharp picture in such a box; window.demoFrameLog() gives each
-//                       presented frame's time, scene and picture width;
+//                       frames W pixels wide (a baked width), the canvas with them;
+//   ?autostart          start a run without a click; with &sharp=W, a run fixed at a sharp box
+//                       W wide; with &adaptive=W, the adaptive sharp picture in such a box;
+//                       window.demoFrameLog() gives each presented frame's time, scene and
+//                       picture width;
 //   ?soundcheck=ROWS    the engine's first ROWS rows rendered offline, then "sound ready";
 //   ?hooks              only the helpers below (pixels, console, timings);
 //   ?nofullscreen       the Fullscreen API taken away, standard and prefixed, as some phones
@@ -92,7 +93,7 @@
   }
 
   // The picture as the canvas shows it: RGBA rows bottom-up. The browser clears the canvas once
-  // it has shown a frame: the frame is scaled to it again first. The demo's own target stays
+  // it has shown a frame: the frame is copied to it again first. The demo's own target stays
   // bound for its next frame.
   window.demoCanvasPixels = () => {
     const gl = canvasGL();

@@ -19,10 +19,11 @@ int baked_step_count();
 void start_gl_layer();
 // The animation frame that draws the next frame has begun (the page's frame driver calls in).
 void frame_begins();
-// Scales the picture drawn last to the canvas: each frame, and for the test hooks, which read
-// the canvas after the browser showed (and cleared) it.
+// Copies the picture drawn last to the canvas, first giving the canvas's drawing buffer the
+// picture's size: each frame, and for the test hooks, which read the canvas after the browser
+// showed (and cleared) it.
 void show_again();
-// Draws the next frames at this width (a baked one, up to the canvas's), whatever the
+// Draws the next frames at this width (a baked one, up to the box's), whatever the
 // sharpness: the test hook's changes of size. False if the width cannot be drawn.
 bool force_picture_width(int width);
 
