@@ -201,7 +201,7 @@ bool start(Sharpness sharpness, int window_width, int window_height, int largest
     return apply(first);
 }
 
-bool presented(int window_width, int window_height, float cost_ms) {
+bool presented(int window_width, int window_height, float cost_ms, bool counts) {
     if (chosen == Sharpness::classic) return true;
     const int new_box = box_steps(window_width, window_height);
     if (chosen == Sharpness::full) {
@@ -213,6 +213,7 @@ bool presented(int window_width, int window_height, float cost_ms) {
         controller.set_range(floor_steps(box), box);
         return apply(size_of(controller.steps()));
     }
+    if (!counts) return true;
     return apply(size_of(controller.frame(cost_ms)));
 }
 

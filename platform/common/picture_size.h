@@ -131,10 +131,11 @@ enum class Sharpness : uint8_t {
 // driver offers no framebuffer of that size.
 bool start(Sharpness sharpness, int window_width, int window_height, int largest_window_width,
            int largest_window_height, float budget_ms);
-// The frame just presented cost cost_ms (present to present) in a window of this size: picks the
-// next frame's size and makes the change, if any, before the next frame is drawn. False if the
-// driver cannot make a target large enough for a grown window.
-bool presented(int window_width, int window_height, float cost_ms);
+// The frame just presented cost cost_ms in a window of this size: picks the next frame's size and
+// makes the change, if any, before the next frame is drawn. A frame that does not count (the page
+// was hidden, or it is the first shown again) leaves the size as it is but for a changed window.
+// False if the driver cannot make a target large enough for a grown window.
+bool presented(int window_width, int window_height, float cost_ms, bool counts);
 // Keeps the adaptive picture to these sizes (steps, smallest first), before start: see
 // Controller::keep_to.
 void keep_to(const int* steps, int count);

@@ -320,7 +320,7 @@ void present(DeviceContext, const Frame& frame) {
     frame_stats::presented(frame.scene);
     // A sharp picture follows its box, and the adaptive one the frames' cost; the next frame is
     // drawn at the size this gives.
-    if (!picture_size::presented(w, h, cost_ms))
+    if (!picture_size::presented(w, h, cost_ms, true))
         fail("the GL driver offers no framebuffer with depth of the picture's size");
 }
 

@@ -160,7 +160,7 @@ void present(DeviceContext, const Frame& frame) {
     const float cost = picture_size::sharpness() == picture_size::Sharpness::adaptive ? adaptive_cost() : 0.0f;
     // The browser shows the canvas when the frame's callback returns; the next frame is drawn at
     // the size this gives.
-    if (!picture_size::presented(box_width, box_height, cost))
+    if (!picture_size::presented(box_width, box_height, cost, true))
         fail("this browser's WebGL 2 offers no framebuffer with depth of the picture's size");
 }
 
