@@ -8,19 +8,10 @@
 
 #include <cstdint>
 
+#include "platform/common/picture_geometry.h"
 #include "platform/platform.h"
 
 namespace picture_size {
-
-struct Size {
-    int width, height;
-};
-
-// Where the picture goes in a window: x, y from the bottom-left corner (from the top-left too,
-// within a pixel).
-struct Placement {
-    int x, y, width, height;
-};
 
 // Sharp sizes come in whole steps of 4 x 3 pixels; a size is its number of steps (height / 3).
 constexpr int kStepWidth = 4;
