@@ -199,8 +199,10 @@ bool start(Sharpness sharpness, int window_width, int window_height, int largest
     if (sharpness != Sharpness::classic) {
         const int largest = std::max(box, box_steps(largest_window_width, largest_window_height));
         capacity = size_of(largest);
-        first = size_of(box);
         controller.start(floor_steps(box), box, budget_ms);
+        // The adaptive picture starts where its controller does (with a host's sizes, the
+        // largest of them in the box), as every later frame is drawn at the size it gives.
+        first = size_of(sharpness == Sharpness::adaptive ? controller.steps() : box);
     }
     if (!offscreen::create(capacity.width, capacity.height, sharpness == Sharpness::adaptive)) return false;
     glfixed::set_bitmap_scale(double(capacity.height) / platform::kPictureHeight);
