@@ -137,7 +137,8 @@ TEST(SharpSizeController, EachRuleOnCostsWorkedOutByHand) {
          {costs(1, 5), resize(160, 350)}, 320, 0},
         // On the cliff: 400 at first, down by 12 ms to 320 at frame 3; up to 400 after 15 frames
         // (frame 19), and at frames 21 and 22 over again: the step up failed.
-        {"a step up undone within 60 frames holds the larger sizes off for 120 frames", true, 400, {cliff(22)}, 320, 120},
+        {"a step up undone within 60 frames holds the larger sizes off for 120 frames", true, 400, {cliff(22)}, 320,
+         120},
         // The hold counts the frames after the first at the new size: frames 24 to 142.
         {"not tried again while the hold lasts", true, 400, {cliff(142)}, 320, 1},
         {"tried again when it ends", true, 400, {cliff(143)}, 400, 0},
@@ -301,8 +302,8 @@ TEST(SharpSizeController, ComesDownWithinThreeFramesWhenTheCostDoubles) {
             if (cost > 1.08 * kBudget) least_over = std::min(least_over, double(cost));
         ASSERT_LT(least_over, 1.5 * kBudget) << m.name << ": the panic factor, not the step down, would apply";
         const auto cost_at = [&](int steps) { return least_over * steps * steps / (double(m.box) * m.box); };
-        EXPECT_LE(cost_at(c.steps()), 0.80 * kBudget) << m.name << ": down to " << 4 * c.steps() << " x " << 3 * c.steps();
-        EXPECT_GT(cost_at(c.steps() + 1), 0.80 * kBudget) << m.name << ": down to " << 4 * c.steps() << " x " << 3 * c.steps();
+        EXPECT_LE(cost_at(c.steps()), 0.80 * kBudget) << m.name << ": down to " << c.steps() << " steps";
+        EXPECT_GT(cost_at(c.steps() + 1), 0.80 * kBudget) << m.name << ": down to " << c.steps() << " steps";
         std::printf("%-22s from %d x %d down to %d x %d (frames over from %.1f ms)\n", m.name, 4 * m.box, 3 * m.box,
                     4 * c.steps(), 3 * c.steps(), least_over);
     }

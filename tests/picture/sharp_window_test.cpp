@@ -83,9 +83,10 @@ TEST(SharpWindow, TheFullPictureFollowsTheWindowToEachNewBox) {
     EXPECT_EQ(sizes[0].width, 1000);
     EXPECT_EQ(sizes[0].height, 750);
     for (size_t i = 0; i < std::size(kResized); ++i) {
-        const Size box = box_by_steps(kResized[i].width, kResized[i].height);
-        EXPECT_EQ(sizes[i + 1].width, box.width) << "in a " << kResized[i].width << " x " << kResized[i].height << " window";
-        EXPECT_EQ(sizes[i + 1].height, box.height) << "in a " << kResized[i].width << " x " << kResized[i].height << " window";
+        const Window& w = kResized[i];
+        const Size box = box_by_steps(w.width, w.height);
+        EXPECT_EQ(sizes[i + 1].width, box.width) << "in a " << w.width << " x " << w.height << " window";
+        EXPECT_EQ(sizes[i + 1].height, box.height) << "in a " << w.width << " x " << w.height << " window";
     }
 }
 
