@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "capture/timeline.h"
+#include "platform/common/picture_size.h"
 #include "platform/platform.h"
 
 namespace capture {
@@ -21,7 +22,12 @@ bool parse_number(const std::string& text, uint32_t lo, uint32_t hi, uint32_t& o
     return true;
 }
 
-// "W x H" with an x (or a multiplication sign) between: 4:3, even, from 160 x 120 to the largest.
+// The sizes --size takes: those of the sharp picture, from its smallest box to its largest.
+constexpr picture_size::Size kSmallest = picture_size::size_of(picture_size::kMinBoxSteps);
+constexpr picture_size::Size kLargest = {picture_size::kMaxWidth, picture_size::kMaxHeight};
+
+// "W x H" with an x (or a multiplication sign) between: 4:3, even, from the smallest to the
+// largest.
 bool parse_size(const std::string& text, uint32_t& width, uint32_t& height) {
     size_t split = text.find('x');
     size_t skip = 1;
@@ -30,8 +36,8 @@ bool parse_size(const std::string& text, uint32_t& width, uint32_t& height) {
         skip = std::strlen("\u00d7");
     }
     if (split == std::string::npos) return false;
-    if (!parse_number(text.substr(0, split), 160, kMaxWidth, width) ||
-        !parse_number(text.substr(split + skip), 120, kMaxHeight, height))
+    if (!parse_number(text.substr(0, split), uint32_t(kSmallest.width), uint32_t(kLargest.width), width) ||
+        !parse_number(text.substr(split + skip), uint32_t(kSmallest.height), uint32_t(kLargest.height), height))
         return false;
     // H.264 in 4:2:0 wants even sizes.
     return width * 3 == height * 4 && width % 2 == 0 && height % 2 == 0;
@@ -75,7 +81,8 @@ std::string help_text() {
         "      --start MS         first scene time to write (default 0)\n"
         "      --end MS           last scene time to write (default 82000, the demo's end)\n"
         "      --scale N          1 (640x480, default), 2 (1280x960) or 3 (1920x1440)\n"
-        "      --size WxH         the output's size instead: 4:3, even, up to 2880x2160\n"
+        "      --size WxH         the output's size instead: 4:3, even, up to " +
+        std::to_string(kLargest.width) + "x" + std::to_string(kLargest.height) + "\n"
         "      --filter NAME      upscale filter: nearest (default) or smooth (bicubic)\n"
         "      --sharp            draw the picture at the output's size (glyphs rasterized at\n"
         "                         it) instead of scaling the 640x480 picture up\n"

@@ -32,10 +32,6 @@ struct Options {
     bool help = false;
 };
 
-// The largest output --size takes, pixels (the sharp picture's largest size).
-constexpr uint32_t kMaxWidth = 2880;
-constexpr uint32_t kMaxHeight = 2160;
-
 // Parses argv; false with `error` set on a bad or unknown option. Afterwards width and height
 // hold the output's size, given or from the scale.
 bool parse_options(int argc, char** argv, Options& out, std::string& error);

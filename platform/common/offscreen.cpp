@@ -8,6 +8,8 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/platform.h"
+
 namespace offscreen {
 namespace {
 
@@ -92,9 +94,6 @@ void set_view(int width, int height) {
     view_h = height;
     glViewport(0, 0, width, height);
 }
-
-int width() { return view_w; }
-int height() { return view_h; }
 
 void blit_to_window(const picture_size::Placement& p, int window_width, int window_height) {
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "platform/common/picture_size.h"
+#include "platform/common/picture_geometry.h"
 
 namespace offscreen {
 
@@ -23,13 +23,11 @@ int capacity_height();
 // Draws from now on into width x height (no larger than the target), with the picture so far
 // scaled into it, so that trails carry on; sets the viewport to it.
 void set_view(int width, int height);
-// The view's size.
-int width();
-int height();
 // Copies the view, scaled, to the window's own framebuffer (window_width x window_height) at
 // this place, the rest black; then binds the target again.
 void blit_to_window(const picture_size::Placement& place, int window_width, int window_height);
-// The view as RGBA bytes, rows bottom-up; width() x height() x 4 bytes.
+// The view as RGBA bytes, rows bottom-up: 4 bytes for each of its pixels (its size the one
+// create or set_view gave last).
 void read(uint8_t* rgba);
 
 }  // namespace offscreen

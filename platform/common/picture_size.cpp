@@ -65,15 +65,27 @@ void Controller::move_to(int steps) {
     costliest[0] = costliest[1] = 0.0f;
 }
 
+int Controller::rung_above(int steps) const {
+    int next = largest_steps + 1;
+    for (int i = 0; i < rung_count; ++i)
+        if (rungs[i] > steps) next = std::min(next, rungs[i]);
+    return next;
+}
+
 int Controller::frame(float cost_ms) {
     if (frames_at_size < 0) {
         frames_at_size = 0;
         return current;
     }
-    recent[0] = recent[1];
-    recent[1] = recent[2];
-    recent[2] = cost_ms;
-    recent_count = std::min(recent_count + 1, 3);
+    record(cost_ms);
+    if (!step_down()) step_up();
+    return current;
+}
+
+void Controller::record(float cost_ms) {
+    std::copy(recent + 1, recent + kRecentFrames, recent);
+    recent[kRecentFrames - 1] = cost_ms;
+    recent_count = std::min(recent_count + 1, kRecentFrames);
     ++frames_at_size;
     if (cost_ms > costliest[0]) {
         costliest[1] = costliest[0];
@@ -86,62 +98,58 @@ int Controller::frame(float cost_ms) {
         if (current >= failed_steps) failed_steps = hold = 0;  // the failed size kept after all
     }
     if (hold_left > 0) --hold_left;
+}
 
-    // Down: by the cheapest of the frames over budget, so that one slow frame among them does
-    // not take the size further down than the others ask.
+// By the cheapest of the frames over budget, so that one slow frame among them does not take the
+// size further down than the others ask.
+bool Controller::step_down() {
     int over = 0;
     float least_over = 0.0f;
-    for (int i = 3 - recent_count; i < 3; ++i) {
+    for (int i = kRecentFrames - recent_count; i < kRecentFrames; ++i) {
         if (recent[i] <= budget * kOverFactor) continue;
         least_over = over == 0 ? recent[i] : std::min(least_over, recent[i]);
         ++over;
     }
-    if (over >= kOverOfThree) {
-        if (current > smallest_steps) {
-            if (since_up >= 0) {
-                hold = hold == 0 ? kHoldFrames : std::min(2 * hold, kHoldMostFrames);
-                hold_left = hold;
-                failed_steps = current;
-                ceiling = up_from;
-                since_up = -1;
-            }
-            int to = int(double(current) * std::sqrt(double(kDownTarget * budget / least_over)));
-            if (least_over >= kPanicFactor * budget) to = smallest_steps;
-            move_to(at_or_below(std::clamp(to, smallest_steps, current - 1)));
-        }
-        return current;
+    if (over < kOverOfRecent) return false;
+    if (current <= smallest_steps) return true;
+    if (since_up >= 0) {
+        hold = hold == 0 ? kHoldFrames : std::min(2 * hold, kHoldMostFrames);
+        hold_left = hold;
+        failed_steps = current;
+        ceiling = up_from;
+        since_up = -1;
     }
+    int to = int(double(current) * std::sqrt(double(kDownTarget * budget / least_over)));
+    if (least_over >= kPanicFactor * budget) to = smallest_steps;
+    move_to(at_or_below(std::clamp(to, smallest_steps, current - 1)));
+    return true;
+}
 
-    // Up: by the second costliest frame of those at this size, once there are enough of them:
-    // the size's slow frames, not its average ones, must fit, and one stray frame is ignored.
-    if (frames_at_size >= kUpFrames) {
-        const double slow = double(costliest[1]);
-        frames_at_size = 0;
-        costliest[0] = costliest[1] = 0.0f;
-        if (current < largest_steps && slow > 0.0) {
-            int to = int(double(current) * std::sqrt(double(kUpTarget * budget) / slow));
-            if (hold_left > 0) to = std::min(to, ceiling);
-            if (rungs != nullptr) {
-                // One size up, if the cost there stays within the target.
-                int next = largest_steps + 1;
-                for (int i = 0; i < rung_count; ++i)
-                    if (rungs[i] > current) next = std::min(next, rungs[i]);
-                if (next <= std::min(to, largest_steps)) {
-                    up_from = current;
-                    move_to(next);
-                    since_up = 0;
-                }
-                return current;
-            }
-            to = std::min({to, int(double(current) * double(kUpGrowth)), largest_steps});
-            if (to == largest_steps ? to > current : to - current >= std::max(1, current / kUpDeadband)) {
-                up_from = current;
-                move_to(to);
-                since_up = 0;
-            }
-        }
+// By the second costliest frame of those at this size, once there are enough of them: the size's
+// slow frames, not its average ones, must fit, and one stray frame is ignored.
+void Controller::step_up() {
+    if (frames_at_size < kUpFrames) return;
+    const double slow = double(costliest[1]);
+    frames_at_size = 0;
+    costliest[0] = costliest[1] = 0.0f;
+    if (current >= largest_steps || slow <= 0.0) return;
+    int to = int(double(current) * std::sqrt(double(kUpTarget * budget) / slow));
+    if (hold_left > 0) to = std::min(to, ceiling);
+    to = std::min(to, largest_steps);
+    int next = 0;
+    bool worth = false;
+    if (rungs != nullptr) {
+        // One size up, if the cost there stays within the target.
+        next = rung_above(current);
+        worth = next <= to;
+    } else {
+        next = std::min(to, int(double(current) * double(kUpGrowth)));
+        worth = next == largest_steps ? next > current : next - current >= std::max(1, current / kUpDeadband);
     }
-    return current;
+    if (!worth) return;
+    up_from = current;
+    move_to(next);
+    since_up = 0;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -191,8 +199,10 @@ bool start(Sharpness sharpness, int window_width, int window_height, int largest
     if (sharpness != Sharpness::classic) {
         const int largest = std::max(box, box_steps(largest_window_width, largest_window_height));
         capacity = size_of(largest);
-        first = size_of(box);
         controller.start(floor_steps(box), box, budget_ms);
+        // The adaptive picture starts where its controller does (with a host's sizes, the
+        // largest of them in the box), as every later frame is drawn at the size it gives.
+        first = size_of(sharpness == Sharpness::adaptive ? controller.steps() : box);
     }
     if (!offscreen::create(capacity.width, capacity.height, sharpness == Sharpness::adaptive)) return false;
     glfixed::set_bitmap_scale(double(capacity.height) / platform::kPictureHeight);

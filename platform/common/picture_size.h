@@ -8,19 +8,10 @@
 
 #include <cstdint>
 
+#include "platform/common/picture_geometry.h"
 #include "platform/platform.h"
 
 namespace picture_size {
-
-struct Size {
-    int width, height;
-};
-
-// Where the picture goes in a window: x, y from the bottom-left corner (from the top-left too,
-// within a pixel).
-struct Placement {
-    int x, y, width, height;
-};
 
 // Sharp sizes come in whole steps of 4 x 3 pixels; a size is its number of steps (height / 3).
 constexpr int kStepWidth = 4;
@@ -65,12 +56,16 @@ public:
     // frame, in steps.
     int frame(float cost_ms);
     int steps() const { return current; }
+    // How many more frames the sizes above the one a failed step up came from stay untried
+    // (0: none held off).
+    int held_frames() const { return hold_left; }
 
     // A frame over budget by more than this counts as over (a missed vertical blank is twice
     // the budget; scheduling jitter is less than this).
     static constexpr float kOverFactor = 1.08f;
     // Two of the last three frames over: the size comes down.
-    static constexpr int kOverOfThree = 2;
+    static constexpr int kRecentFrames = 3;
+    static constexpr int kOverOfRecent = 2;
     // Down to where the cost, taken as proportional to the pixels, is this much of the budget;
     // where frames take this many budgets or more, straight to the smallest size instead: how
     // much of a cost does not shrink with the picture is not known, and a guess that is short
@@ -98,7 +93,7 @@ private:
     int largest_steps = kClassicSteps;
     int current = kClassicSteps;
     float budget = 16.7f;
-    float recent[3] = {};
+    float recent[kRecentFrames] = {};  // the costs of the last frames at this size, oldest first
     int recent_count = 0;
     int frames_at_size = 0;
     float costliest[2] = {};  // the two costliest frames at this size since the last look up
@@ -111,9 +106,18 @@ private:
     const int* rungs = nullptr;
     int rung_count = 0;
 
+    // The three steps of a frame: the books kept (the recent frames, the costliest at this
+    // size, the time a step up may still be undone in, the hold); down if the recent frames
+    // are over budget (true then, whether or not the size could come down); else up, if the
+    // frames at this size allow it.
+    void record(float cost_ms);
+    bool step_down();
+    void step_up();
     void move_to(int steps);
     // The largest size it may take at or below `steps`, but not below the smallest.
     int at_or_below(int steps) const;
+    // The smallest of the host's sizes above `steps`; past the largest if there is none.
+    int rung_above(int steps) const;
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -1,17 +1,21 @@
-// The sharp picture's size rules, worked out by hand, and its controller against synthetic
-// machines: frame costs from a cost model (a fixed part plus a part per pixel, with noise from
-// a fixed-seed generator and a stray slow frame now and then), the size each should settle at
-// computed here from the model itself.
+// The sharp picture's size rules, worked out by hand; its controller's rules case by case, on
+// cost sequences whose sizes are worked out by hand from the rules' numbers; and the controller
+// against synthetic machines: frame costs from a cost model (a fixed part plus a part per pixel,
+// with noise from a fixed-seed generator and a stray slow frame now and then), the size each
+// should settle at computed here from the model itself.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <iterator>
+#include <limits>
 #include <random>
 #include <vector>
 
 #include "platform/common/picture_size.h"
+#include "platform/platform.h"
+#include "platform/web/baked_font.h"
 
 namespace {
 
@@ -51,6 +55,114 @@ TEST(SharpSizeRules, LargestAndSmallestPictureAndItsPlace) {
         EXPECT_EQ(p.y, c.y) << c.window_w << "x" << c.window_h;
         EXPECT_EQ(p.width, c.w) << c.window_w << "x" << c.window_h;
         EXPECT_EQ(p.height, c.h) << c.window_w << "x" << c.window_h;
+    }
+}
+
+// The controller's rules, one case each: the sizes after a sequence of frame costs (and windows
+// resized), worked out by hand. With a budget of 10 ms the numbers come out round: a frame is
+// over at more than 1.08 budgets (10.8 ms), down goes to where the cheaper of the frames over,
+// taken as proportional to the pixels, would cost 0.80 of the budget (8 ms; the size times
+// sqrt(8 / cost)), or to the smallest from 1.5 budgets (15 ms); up, after 15 frames at a size,
+// to where the second costliest of them would cost 0.88 of it (the size times sqrt(8.8 / cost)),
+// by 1.15 at most and by no less than 1/50 of the size. Every case starts at its box, with the
+// classic picture (160 steps) as its floor; the first frame at each new size is not counted.
+constexpr float kTableBudget = 10.0f;
+// The sizes a host can draw in the cases that keep to them, as the browser keeps to its baked
+// widths (640, 960, 1280 and 1600 pixels).
+constexpr int kHostSizes[] = {160, 240, 320, 400};
+
+// Frames presented, each costing `ms`, or `above_ms` while the size is above `cliff` steps (0:
+// no cliff); or, where `frames` is 0, the window resized to a range of sizes.
+struct Span {
+    int frames;
+    float ms;
+    int cliff = 0;
+    float above_ms = 0.0f;
+    int smallest = 0, largest = 0;
+};
+Span costs(int frames, float ms) { return {frames, ms}; }
+// A machine whose cost more than doubles above 1280 x 960 (320 steps): 4 ms below, 12 ms above.
+Span cliff(int frames) { return {frames, 4.0f, 320, 12.0f}; }
+Span resize(int smallest, int largest) { return {0, 0.0f, 0, 0.0f, smallest, largest}; }
+
+struct ControllerCase {
+    const char* name;
+    bool host_sizes;  // keeps to kHostSizes
+    int box;          // steps
+    std::vector<Span> spans;
+    int steps, held;  // the size after them, and the frames a failed step up still holds off
+};
+
+TEST(SharpSizeController, EachRuleOnCostsWorkedOutByHand) {
+    const ControllerCase cases[] = {
+        {"within 1.08 budgets a frame is not over", false, 400, {costs(100, 10.7f)}, 400, 0},
+        {"one frame over in three is noise", false, 400,
+         {costs(1, 5), costs(1, 12), costs(2, 5), costs(1, 12), costs(2, 5), costs(1, 12)}, 400, 0},
+        // 400 * sqrt(8 / 12) = 326.6
+        {"two over in three: down by the cheaper of them to 0.80 of the budget", false, 400,
+         {costs(1, 5), costs(1, 12), costs(1, 5), costs(1, 14)}, 326, 0},
+        // Counted, the 30 ms frame and the next would take it to 326 * sqrt(8 / 12) = 266.
+        {"the first frame at a new size is not counted, and the window starts afresh", false, 400,
+         {costs(1, 5), costs(2, 12), costs(1, 30), costs(1, 12)}, 326, 0},
+        {"1.5 budgets or more: straight to the smallest", false, 400, {costs(1, 5), costs(2, 15)}, 160, 0},
+        // 400 * sqrt(8 / 14.9) = 293.1
+        {"just under 1.5 budgets: by the cost", false, 400, {costs(1, 5), costs(2, 14.9f)}, 293, 0},
+        // From 326: 326 * sqrt(8.8 / 4) = 483, but 326 * 1.15 = 374.9 at most.
+        {"up after 15 frames at a size, by 1.15 at most", false, 400,
+         {costs(1, 5), costs(2, 12), costs(1, 4), costs(15, 4)}, 374, 0},
+        {"not after 14", false, 400, {costs(1, 5), costs(2, 12), costs(1, 4), costs(14, 4)}, 326, 0},
+        // 326 * sqrt(8.8 / 7) = 365.5; by the 30 ms frame it would stay.
+        {"up by the second costliest frame at the size: one stray slow frame is ignored", false, 400,
+         {costs(1, 5), costs(2, 12), costs(1, 4), costs(7, 7), costs(1, 30), costs(7, 7)}, 365, 0},
+        // 326 * sqrt(8.8 / 8.5) = 331.7: 5 steps, under 326 / 50.
+        {"no step up by less than 1/50 of the size", false, 400,
+         {costs(1, 5), costs(2, 12), costs(1, 4), costs(15, 8.5f)}, 326, 0},
+        {"but the last step to the box, however small", false, 400,
+         {costs(1, 5), costs(2, 12), resize(160, 330), costs(1, 4), costs(15, 8.5f)}, 330, 0},
+        {"a window made smaller: at once to its box", false, 400, {costs(1, 5), resize(160, 300)}, 300, 0},
+        {"a box smaller than the classic picture: the box is its own floor", false, 400,
+         {costs(1, 5), resize(100, 100)}, 100, 0},
+        // 296 * 1.15 = 340.4
+        {"a window made larger: up by the rule as frames allow", false, 296,
+         {costs(1, 4), costs(15, 4), resize(160, 400), costs(15, 4)}, 340, 0},
+        // 400 * sqrt(8 / 12) = 326.6: 320 is the largest of the sizes at or below it.
+        {"a host's sizes: down to the largest of them the cost allows", true, 400, {costs(1, 5), costs(2, 12)}, 320, 0},
+        // 160 * sqrt(8.8 / 2) = 335.6 would allow 320.
+        {"a host's sizes: up to the next of them only", true, 400,
+         {costs(1, 5), costs(2, 20), costs(1, 2), costs(15, 2)}, 240, 0},
+        // 320 * sqrt(8.8 / 7) = 358.8, short of 400.
+        {"a host's sizes: up only where the cost there stays within the target", true, 400,
+         {costs(1, 5), costs(2, 12), costs(1, 7), costs(15, 7)}, 320, 0},
+        {"a host's sizes: a window made smaller, to the largest of them in its box", true, 400,
+         {costs(1, 5), resize(160, 350)}, 320, 0},
+        // On the cliff: 400 at first, down by 12 ms to 320 at frame 3; up to 400 after 15 frames
+        // (frame 19), and at frames 21 and 22 over again: the step up failed.
+        {"a step up undone within 60 frames holds the larger sizes off for 120 frames", true, 400, {cliff(22)}, 320,
+         120},
+        // The hold counts the frames after the first at the new size: frames 24 to 142.
+        {"not tried again while the hold lasts", true, 400, {cliff(142)}, 320, 1},
+        {"tried again when it ends", true, 400, {cliff(143)}, 400, 0},
+        {"failed again: held off twice as long", true, 400, {cliff(146)}, 320, 240},
+        // Failures at frames 22, 146, 390, 874, 1838 and 3762 (each the last plus its hold plus
+        // 4): holds of 120, 240, 480, 960, 1920 and 1920 frames.
+        {"the hold doubles up to 1920 frames and no further", true, 400, {cliff(3762)}, 320, 1920},
+        // Tried again at frame 143 and kept past frame 204: the failures are forgotten; the cliff
+        // then takes it down (not a failed step up: no hold), and the next failed step up holds
+        // for 120 frames, not 240.
+        {"a step up kept for over 60 frames forgets the failures before it", true, 400,
+         {cliff(143), costs(62, 4), cliff(21)}, 320, 120},
+    };
+    for (const ControllerCase& k : cases) {
+        Controller c;
+        if (k.host_sizes) c.keep_to(kHostSizes, int(std::size(kHostSizes)));
+        c.start(160, k.box, kTableBudget);
+        for (const Span& s : k.spans) {
+            if (s.frames == 0) c.set_range(s.smallest, s.largest);
+            for (int f = 0; f < s.frames; ++f)
+                c.frame(s.cliff != 0 && c.steps() > s.cliff ? s.above_ms : s.ms);
+        }
+        EXPECT_EQ(c.steps(), k.steps) << k.name;
+        EXPECT_EQ(c.held_frames(), k.held) << k.name;
     }
 }
 
@@ -156,21 +268,44 @@ TEST(SharpSizeController, SettlesWithinASecondAtTheLargestSizeThatKeepsTheBudget
     }
 }
 
+// Each machine at its box with costs well inside the budget, 0.65 of it (its model's scaled to
+// that), until they double: over the budget but under the panic factor (1.3 budgets, 1.43 at most
+// with the noise). Within three frames the size comes down by the 0.80 rule: to the largest size
+// at which the cheaper of the frames over, taken as proportional to the pixels, costs at most
+// 0.80 of the budget. The controller may go as low as the smallest box, so that no floor stops
+// the step. (Whether the frames then fit depends on how much of their cost is fixed; where they
+// do not, the next frames over take the size down again.)
 TEST(SharpSizeController, ComesDownWithinThreeFramesWhenTheCostDoubles) {
+    constexpr double kBefore = 0.65;
+    unsigned seed = 20261213;
     for (const Machine& m : kMachines) {
+        const double scale = kBefore * kBudget / m.cost(m.box);
         Controller c;
-        c.start(picture_size::floor_steps(m.box), m.box, kBudget);
+        c.start(picture_size::kMinBoxSteps, m.box, kBudget);
         Frames frames;
-        for (double ms = 0.0; ms < 3000.0;) {
-            const float cost = frames.next(m, c.steps());
-            ms += cost;
+        frames.generator.seed(++seed);  // noise of its own for each machine
+        float last[3] = {};  // the costs of the last three frames, oldest first
+        const auto present = [&](double factor) {
+            const float cost = frames.next(m, c.steps(), factor);
+            last[0] = last[1];
+            last[1] = last[2];
+            last[2] = cost;
             c.frame(cost);
-        }
-        const Machine doubled = {m.name, 2 * m.fixed_ms, 2 * m.per_megapixel_ms, m.box};
-        const int fits = doubled.largest_within(1.0);
-        if (c.steps() <= fits) continue;  // already within the new budget: nothing to do
-        for (int k = 0; k < 3; ++k) c.frame(frames.next(m, c.steps(), 2.0));
-        EXPECT_LE(c.steps(), fits) << m.name << ": " << 4 * c.steps() << " x " << 3 * c.steps() << " after 3 frames";
+            return cost;
+        };
+        for (double ms = 0.0; ms < 3000.0;) ms += present(scale);
+        ASSERT_EQ(c.steps(), m.box) << m.name << ": the costs before the change fit the box";
+        for (int k = 0; k < 3 && c.steps() == m.box; ++k) present(2.0 * scale);
+        ASSERT_LT(c.steps(), m.box) << m.name << ": still at the box three frames after the costs doubled";
+        double least_over = std::numeric_limits<double>::infinity();
+        for (float cost : last)
+            if (cost > 1.08 * kBudget) least_over = std::min(least_over, double(cost));
+        ASSERT_LT(least_over, 1.5 * kBudget) << m.name << ": the panic factor, not the step down, would apply";
+        const auto cost_at = [&](int steps) { return least_over * steps * steps / (double(m.box) * m.box); };
+        EXPECT_LE(cost_at(c.steps()), 0.80 * kBudget) << m.name << ": down to " << c.steps() << " steps";
+        EXPECT_GT(cost_at(c.steps() + 1), 0.80 * kBudget) << m.name << ": down to " << c.steps() << " steps";
+        std::printf("%-22s from %d x %d down to %d x %d (frames over from %.1f ms)\n", m.name, 4 * m.box, 3 * m.box,
+                    4 * c.steps(), 3 * c.steps(), least_over);
     }
 }
 
@@ -223,11 +358,23 @@ TEST(SharpSizeController, FastMachineStaysAtTheBoxEveryFrame) {
     for (int k = 0; k < 2000; ++k) ASSERT_EQ(c.frame(frames.next(fast, c.steps())), 720) << "frame " << k;
 }
 
-// Where only some sizes can be drawn (the browser's baked caption widths: 640, 960, 1280, 1600,
-// 1920 and 2880 pixels), every size taken is one of them, the size never goes back and forth,
-// and after a second it is the largest of them that keeps the budget or the one below it.
+// The sizes the browser can draw: the classic picture's and the widths its caption font is
+// baked for, as picture steps.
+constexpr int kBakedCount = int(std::size(baked_font::kSharpWidths)) + 1;
+constexpr auto kBaked = [] {
+    struct {
+        int steps[kBakedCount];
+    } out{};
+    out.steps[0] = platform::kPictureWidth / picture_size::kStepWidth;
+    for (int i = 1; i < kBakedCount; ++i) out.steps[i] = baked_font::kSharpWidths[i - 1] / picture_size::kStepWidth;
+    return out;
+}();
+
+// Where only some sizes can be drawn (the browser's baked caption widths), every size taken is
+// one of them, the size never goes back and forth, and after a second it is the largest of them
+// that keeps the budget or the one below it.
 TEST(SharpSizeController, KeepsToTheSizesAHostCanDraw) {
-    static const int kRungs[] = {160, 240, 320, 400, 480, 720};
+    const auto& kRungs = kBaked.steps;
     for (Machine m : kMachines) {
         int box = kRungs[0];
         for (int r : kRungs)
