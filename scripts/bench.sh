@@ -152,7 +152,7 @@ done
 
 section "Live program full screen on a display that paces frames: weston, pixman renderer, 1280x720 (tests/e2e/lib/weston.bash), classic against --sharp (adaptive) alternating, two runs each (DEMO_FRAME_STATS=1, real-time clock)"
 # Xvfb paces nothing, so there a sharp frame's tail is weighed against frames that never wait;
-# weston repaints at a steady 20 ms here, as a desktop's vertical blank does.
+# weston repaints every 20 ms or so here, as a desktop's vertical blank paces its frames.
 (
     pid=""
     trap '[ -z "$pid" ] || kill -9 "$pid" 2>/dev/null; stop_weston' EXIT
@@ -167,7 +167,8 @@ section "Live program full screen on a display that paces frames: weston, pixman
             play wayland "$work/paced.log" "${args[@]}" >"$work/paced-${mode#--}-$run.txt"
             wait_pid_ms "$pid" 150000
             [ "$rc" = 0 ] || echo "$mode, run $run: exit code $rc"
-            [ "$rc" = timeout ] || pid=""
+            [ "$rc" != timeout ] || kill -9 "$pid" 2>/dev/null || true
+            pid=""
         done
     done
     if [ -s "$work/demo.err" ]; then sed 's/^/  stderr: /' "$work/demo.err"; fi
