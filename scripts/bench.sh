@@ -2,22 +2,26 @@
 # Benchmark report, in one run: start-up time, frames per second of each scene against the
 # empty-script frame, instrument synthesis time, offline mixing speed, capture speed, peak
 # resident memory of the live program and of the headless renderer, the demo's static data and
-# what the platform libraries allocate per frame; the browser version's size, start and frame
-# rates against the native renderer. Calls the benchmark programs in bench/ and the
-# test tools; prints figures and never fails on a time.
+# what the platform libraries allocate per frame; the live program's frame times and sharp
+# picture sizes under Xvfb and on a display that paces frames (weston); the browser version's
+# size, start and frame rates against the native renderer. Calls the benchmark programs in
+# bench/ and the test tools; prints figures and never fails on a time.
 #
 # Usage: scripts/bench.sh [seconds per scene, default 3]
-# Builds build/ (the test command's build folder; DEMO_BUILD names another) when needed. The live program runs under a
-# virtual display (Xvfb) and a PulseAudio null sink that this script starts and stops.
+# Builds build/ (the test command's build folder and its Release configuration; DEMO_BUILD names
+# another) when needed. The live program runs under virtual displays (Xvfb, and weston inside
+# one) and a PulseAudio null sink that this script starts and stops.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 . scripts/lib.sh
+. tests/e2e/lib/lib.bash
+. tests/e2e/lib/weston.bash
 
 seconds=${1:-3}
 install_missing scripts/{build,play,package,web,test}-packages.txt
 build=${DEMO_BUILD:-$root/build}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDEMO_WERROR=ON >/dev/null
 ninja -C "$build" -j2 demo demo-capture bench_startup bench_effects bench_sizes bench_music bench_mixer headless_run \
     demo_shim web_reference >/dev/null
 scripts/web.sh --no-serve >/dev/null
@@ -145,6 +149,59 @@ for screen in 1920x1080 3840x2160; do
     echo "load: $(uptime)"
     kill "$xvfb_started_pid" 2>/dev/null && wait "$xvfb_started_pid" 2>/dev/null || true
 done
+
+section "Live program full screen on a display that paces frames: weston, pixman renderer, 1280x720 (tests/e2e/lib/weston.bash), classic against --sharp (adaptive) alternating, two runs each (DEMO_FRAME_STATS=1, real-time clock)"
+# Xvfb paces nothing, so there a sharp frame's tail is weighed against frames that never wait;
+# weston repaints every 20 ms or so here, as a desktop's vertical blank paces its frames.
+(
+    pid=""
+    trap '[ -z "$pid" ] || kill -9 "$pid" 2>/dev/null; stop_weston' EXIT
+    export DEMO_FRAME_STATS=1
+    weston_screen=1280x720
+    weston_output=1280x720
+    start_weston "$work" 1 --use-pixman
+    for run in 1 2; do
+        for mode in classic --sharp; do
+            args=()
+            [ "$mode" = classic ] || args=("$mode")
+            play wayland "$work/paced.log" "${args[@]}" >"$work/paced-${mode#--}-$run.txt"
+            wait_pid_ms "$pid" 150000
+            [ "$rc" = 0 ] || echo "$mode, run $run: exit code $rc"
+            [ "$rc" != timeout ] || kill -9 "$pid" 2>/dev/null || true
+            pid=""
+        done
+    done
+    if [ -s "$work/demo.err" ]; then sed 's/^/  stderr: /' "$work/demo.err"; fi
+) || echo "the paced figures could not be taken"
+# One row per scene: p99 (run 1 / run 2) of each mode, the sharp p99 less classic's (means of
+# the two runs), the sharp picture's median size and its changes of size.
+awk 'FNR == 1 { k = split(FILENAME, path, "/"); split(path[k], part, /[-.]/); mode = part[2]; run = part[3] }
+    /^frame stats: / {
+        line = substr($0, 14)
+        match(line, / +[0-9]+ frames /)
+        name = substr(line, 1, RSTART - 1)
+        if (!(name in seen)) { seen[name] = 1; order[++n] = name }
+        k = split(substr(line, RSTART), f, / +/)
+        for (i = 1; i < k; i++) {
+            if (f[i] == "99th") p99[name, mode, run] = f[i + 1]
+            if (f[i] == "picture") { pic[name, mode, run] = f[i + 1]; sub(/,$/, "", pic[name, mode, run]) }
+            if (f[i + 1] == "changes") changes[name, mode, run] = f[i]
+        }
+    }
+    END {
+        if (n == 0) { print "no frame statistics"; exit }
+        printf "| %-17s | %-15s | %-15s | %-15s | %-19s | %-15s |\n", "scene", "classic p99 ms", "--sharp p99 ms",
+               "sharp - classic", "--sharp median pic", "--sharp changes"
+        print "|-------------------|-----------------|-----------------|-----------------|---------------------|-----------------|"
+        for (i = 1; i <= n; i++) {
+            s = order[i]
+            d = (p99[s, "sharp", 1] + p99[s, "sharp", 2] - p99[s, "classic", 1] - p99[s, "classic", 2]) / 2
+            printf "| %-17s | %6.1f / %6.1f | %6.1f / %6.1f | %+12.1f ms | %9s / %-7s | %6s / %-6s |\n", s,
+                   p99[s, "classic", 1], p99[s, "classic", 2], p99[s, "sharp", 1], p99[s, "sharp", 2], d,
+                   pic[s, "sharp", 1], pic[s, "sharp", 2], changes[s, "sharp", 1], changes[s, "sharp", 2]
+        }
+    }' "$work"/paced-classic-1.txt "$work"/paced-sharp-1.txt "$work"/paced-classic-2.txt "$work"/paced-sharp-2.txt || true
+echo "load: $(uptime)"
 
 section "The browser version (headless Chromium, SwiftShader WebGL 2; bench/web_bench.py)"
 PYTHONPATH="$root/tests/e2e/lib" /usr/bin/python3 bench/web_bench.py "$build" "$root/build-web" || echo "the browser figures could not be taken"

@@ -5,24 +5,29 @@
 
 weston_pid=""
 weston_xvfb_pid=""
-# start_weston WORK SCALE [--xwayland]: an Xvfb and in it weston with a 1600x1000 output (in
-# device pixels) at SCALE, its socket and log under WORK. Sets weston_display (the Xvfb's
-# DISPLAY, for xdotool and import), weston_window (weston's X window on it), wayland_socket
-# and, with --xwayland, weston_x_display (weston's own X server for X clients).
+# The Xvfb's screen and weston's output in device pixels; a caller may set others before
+# start_weston (the benchmark's paced display is 1280x720 in both).
+weston_screen=${weston_screen:-1920x1080}
+weston_output=${weston_output:-1600x1000}
+# start_weston WORK SCALE [--xwayland | WESTON_OPTION...]: an Xvfb and in it weston with a
+# weston_output-sized output at SCALE, its socket and log under WORK, the options passed on to
+# weston. Sets weston_display (the Xvfb's DISPLAY, for xdotool and import), weston_window
+# (weston's X window on it), wayland_socket and, with --xwayland, weston_x_display (weston's own
+# X server for X clients).
 start_weston() {
     local work=$1 scale=$2 n
     shift 2
     mkdir -p "$work/run"
     chmod 700 "$work/run"
     n=$(free_display)
-    Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    Xvfb ":$n" -screen 0 "${weston_screen}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
     weston_xvfb_pid=$!
     for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
     weston_display=":$n"
     wayland_socket="wayland-demo-$n"
     rm -f "$work/weston.log"
     DISPLAY=$weston_display XDG_RUNTIME_DIR="$work/run" weston --backend=x11-backend.so \
-        --width=$(( 1600 / scale )) --height=$(( 1000 / scale )) --scale="$scale" \
+        --width=$(( ${weston_output%x*} / scale )) --height=$(( ${weston_output#*x} / scale )) --scale="$scale" \
         --socket="$wayland_socket" --idle-time=0 --log="$work/weston.log" "$@" >/dev/null 2>&1 &
     weston_pid=$!
     weston_window=""
@@ -59,7 +64,7 @@ weston_shot() { DISPLAY=$weston_display import -window "$weston_window" "$1"; }
 # weston_keys KEY...: a click in the middle of the output (focus to the client under it), then
 # the keys.
 weston_keys() {
-    DISPLAY=$weston_display xdotool mousemove 800 500 click 1
+    DISPLAY=$weston_display xdotool mousemove $(( ${weston_output%x*} / 2 )) $(( ${weston_output#*x} / 2 )) click 1
     sleep 0.3
     DISPLAY=$weston_display xdotool key "$@"
 }
