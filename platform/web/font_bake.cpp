@@ -4,7 +4,7 @@
 // baked_font table. Every glyph is decoded again and compared with what FreeType gave before
 // anything is written. Usage: font_bake OUTPUT.cpp. Exit code 1 when no bold face can be had or
 // a glyph does not fit the table's fields.
-#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -37,9 +37,41 @@ bool bit_at(const uint8_t* bits, int width, int x, int y) {
     return (bits[y * ((width + 7) / 8) + x / 8] >> (7 - x % 8)) & 1;
 }
 
-void push_run(std::vector<uint8_t>& runs, int run) {
-    for (; run >= baked_font::kLongRun; run -= baked_font::kLongRun) runs.push_back(baked_font::kLongRun);
-    runs.push_back(uint8_t(run));
+// The columns where row y turns from clear to set or back, clear left of column 0.
+std::vector<int> edges_of(const font_glyphs::Glyph& g, int y) {
+    std::vector<int> edges;
+    bool set = false;
+    for (int x = 0; x < g.width; ++x)
+        if (bit_at(g.bits, g.width, x, y) != set) {
+            edges.push_back(x);
+            set = !set;
+        }
+    return edges;
+}
+
+// The row's edges as moves of `each` bits from the row below's, when they all fit.
+bool push_moves(std::vector<uint8_t>& runs, const std::vector<int>& edges, const std::vector<int>& below, int each) {
+    const int least = -(1 << each) / 2, most = (1 << each) / 2 - 1;
+    if (edges.size() != below.size()) return false;
+    for (size_t i = 0; i < edges.size(); ++i)
+        if (edges[i] - below[i] < least || edges[i] - below[i] > most) return false;
+    runs.push_back(each == baked_font::kNudgeBits ? baked_font::kNudgedEdges : baked_font::kMovedEdges);
+    const size_t first = runs.size();
+    runs.resize(first + (edges.size() * size_t(each) + 7) / 8, 0);
+    for (size_t i = 0; i < edges.size(); ++i)
+        runs[first + i * each / 8] |= uint8_t((edges[i] - below[i] - least) << (i * each % 8));
+    return true;
+}
+
+void push_edges(std::vector<uint8_t>& runs, const std::vector<int>& edges) {
+    runs.push_back(uint8_t(edges.size()));
+    int x = 0;
+    for (int edge : edges) {
+        int gap = edge - x;
+        for (; gap >= baked_font::kLongGap; gap -= baked_font::kLongGap) runs.push_back(baked_font::kLongGap);
+        runs.push_back(uint8_t(gap));
+        x = edge;
+    }
 }
 
 void bake(uint32_t, const font_glyphs::Glyph& g, void* context) {
@@ -51,23 +83,27 @@ void bake(uint32_t, const font_glyphs::Glyph& g, void* context) {
                                   uint16_t(g.advance), uint32_t(out.runs.size())};
     out.glyphs.push_back(glyph);
     const size_t row_bytes = size_t((g.width + 7) / 8);
-    for (int y = 0; y < g.rows && g.width > 0; ++y) {
-        if (y > 0 && std::equal(g.bits + y * row_bytes, g.bits + (y + 1) * row_bytes, g.bits + (y - 1) * row_bytes)) {
-            out.runs.push_back(baked_font::kRepeatRow);
+    std::vector<int> below;  // no edges below the first row
+    size_t repeat_at = SIZE_MAX;  // the byte counting the rows that repeat the last edges told
+    for (int y = 0; y < g.rows; ++y) {
+        const std::vector<int> edges = edges_of(g, y);
+        if (edges.size() > size_t(baked_font::kMaxEdges)) out.fits = false;
+        if (edges == below) {
+            if (repeat_at != SIZE_MAX && out.runs[repeat_at] < UINT8_MAX) {
+                ++out.runs[repeat_at];
+            } else {
+                repeat_at = out.runs.size();
+                out.runs.push_back(baked_font::kRepeatRows);
+            }
             continue;
         }
-        bool set = false;
-        int run = 0;
-        for (int x = 0; x < g.width; ++x) {
-            if (bit_at(g.bits, g.width, x, y) != set) {
-                push_run(out.runs, run);
-                set = !set;
-                run = 0;
-            }
-            ++run;
-        }
-        push_run(out.runs, run);
+        repeat_at = SIZE_MAX;
+        if (!push_moves(out.runs, edges, below, baked_font::kNudgeBits) &&
+            !push_moves(out.runs, edges, below, baked_font::kMoveBits))
+            push_edges(out.runs, edges);
+        below = edges;
     }
+    if (!out.fits) return;  // refused whole; a row of too many edges would not decode
     // The page decodes with the same code: what it would draw must be what FreeType drew.
     std::vector<uint8_t> decoded(row_bytes * size_t(g.rows) + 1);
     baked_font::decode(glyph, out.runs.data() + glyph.offset, decoded.data());

@@ -263,6 +263,7 @@ function startRun(wantFullscreen) {
   wakeAudio();
   if (wantFullscreen && fullscreen.supported() && !fullscreen.element()) fullscreen.enter();
   $('overlay').hidden = true;
+  showFullscreenChoices();
   $('canvas').classList.remove('off');
   checkSoundSoon();
   return run(wantFullscreen);
@@ -305,6 +306,7 @@ function endRun(why, again) {
   $('choices').hidden = true;
   $('play-again').hidden = !again;
   $('overlay').hidden = false;
+  showFullscreenChoices();
   document.title = again ? 'ended' : 'failed';
 }
 
@@ -315,6 +317,8 @@ function toggleFullscreen() {
 }
 
 // The fullscreen buttons say what they will do; where there is no fullscreen they are not there.
+// A touch screen shows one at a time: "play fullscreen" on the start screen, the bar's while
+// playing, and the corner's only on the end screen, which has neither.
 function showFullscreenChoices() {
   const offered = fullscreen.supported();
   const label = fullscreen.element() ? 'leave fullscreen' : 'enter fullscreen';
@@ -324,6 +328,7 @@ function showFullscreenChoices() {
     $(id).hidden = !offered;
   }
   $('play-fullscreen').hidden = !offered;
+  if (TOUCH && ($('overlay').hidden || !$('choices').hidden)) $('fullscreen').hidden = true;
 }
 
 // Leaving fullscreen, however it happens, only leaves fullscreen: the demo plays on in the window.

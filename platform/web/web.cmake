@@ -27,8 +27,9 @@ add_custom_command(
   DEPENDS ${CMAKE_BINARY_DIR}/font_bake
   COMMENT "Baking the caption font")
 
-# Size before speed: the whole page should stay small enough to load at once.
-set(WEB_OPT -Os)
+# Size before speed: the whole page should stay small enough to load at once (e2e.web.page holds
+# it to its budget). Link-time optimization drops what no export reaches across the sources.
+set(WEB_OPT -Os -flto)
 target_compile_options(demo_core PRIVATE ${WEB_OPT})
 
 file(GLOB GL_LAYER_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/glfixed/*.cpp)
@@ -44,7 +45,12 @@ target_link_options(demo PRIVATE ${WEB_OPT}
   -sEXPORTED_FUNCTIONS=_demo_start,_demo_frame,_demo_render_at,_demo_sharp_width,_demo_force_width,_demo_show_again
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sINITIAL_MEMORY=16777216 -sEXIT_RUNTIME=0
   # A sharp picture's glyph atlas is made at start-up and grows with the square of its size.
-  -sALLOW_MEMORY_GROWTH=1)
+  -sALLOW_MEMORY_GROWTH=1
+  # Less runtime code: the heap is used at start-up only, so the small allocator does; page.js
+  # hands the module only these; every browser with WebGL 2 has TextDecoder; fullscreen is the
+  # page's own, so no deferred requests.
+  -sMALLOC=emmalloc -sINCOMING_MODULE_JS_API=canvas,print,printErr -sTEXTDECODER=2
+  -sHTML5_SUPPORT_DEFERRING_USER_SENSITIVE_REQUESTS=0)
 
 # The song engine: exports only, instantiated by the page's audio worklet from its bytes.
 add_executable(sound ${WEB_DIR}/sound_engine.cpp ${CMAKE_SOURCE_DIR}/platform/common/mixer.cpp

@@ -14,11 +14,14 @@
    in device pixels (the next width the font was baked for), 2880 x 2160 at most, and draws,
    its canvas as large as the adaptive picture, from 640 x 480 to the box; unticked, the classic
    640 x 480 again.
+7. the page's weight: index.html, page.js, demo.js and demo.wasm, the files every visit loads
+   before the first picture, come to at most 200 KiB as the server sends them.
 (Fullscreen, Escape and the clicks that start the sound: engines.py, in every engine.)
 Usage: test_page.py NATIVE_BUILD"""
 import os
 import sys
 import time
+import urllib.request
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
@@ -39,6 +42,8 @@ MOVABLE_CLOCK = """(() => {
   performance.now = () => now() + window.clockOffset;
 })();"""
 PLAY_S = 1.5  # ms of scene time past the first 200 black ms, with dots on screen
+CORE_FILES = ["index.html", "page.js", "demo.js", "demo.wasm"]
+CORE_BUDGET_BYTES = 200 * 1024
 
 
 def lit_pixels(picture):
@@ -212,11 +217,23 @@ def sharp(server):
         print('sharp: remembered across loads, sized by the box, the classic picture when unticked')
 
 
+def core_size(server):
+    sizes = {}
+    for name in CORE_FILES:
+        with urllib.request.urlopen(server.url().replace("index.html", name), timeout=10) as reply:
+            sizes[name] = len(reply.read())
+    total = sum(sizes.values())
+    print(f"the page's core as served: {sizes}, {total} bytes of {CORE_BUDGET_BYTES}")
+    if total > CORE_BUDGET_BYTES:
+        fail(f"the page's core is {total} bytes, over its budget of {CORE_BUDGET_BYTES}: {sizes}")
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
     server = web_lib.Server(web_lib.web_build(sys.argv[1]))
     try:
+        core_size(server)
         without_audio(server)
         without_webgl2(server)
         ends_by_itself(server)

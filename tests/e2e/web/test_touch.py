@@ -12,7 +12,10 @@ tap a real touch as a finger makes it (the browser's own touch input, not a scri
    the run as Escape does (the audio suspended, the picture hidden, "play again"), upright in
    the window and on its side in fullscreen, where Escape never reaches the page; on its side
    the browser has only WebKit's prefixed Fullscreen API (the ?nofullscreen=standard hook), as
-   older Safari;
+   older Safari; one fullscreen control at a time shows on the screen: "play fullscreen" on
+   the start screen, the bar's (none before the bar is up) while playing, in the window and in
+   fullscreen, the corner button once the run has ended; with a mouse (no touch emulation) the
+   start screen shows both "play fullscreen" and the corner button;
 3. with the Fullscreen API taken away (the ?nofullscreen hook), no fullscreen control shows,
    in the start screen or the bar, and "play" plays.
 Screenshots: web_touch_<portrait|landscape>_start.png and web_touch_<...>_controls.png.
@@ -30,12 +33,14 @@ import web_lib  # noqa: E402
 from web_lib import fail  # noqa: E402
 
 PHONES = [("portrait", 390, 844), ("landscape", 844, 390)]
+MOUSE_WINDOW = (1280, 720)  # CSS px: a laptop's window, no touch emulation
 # Per phone: the test hook's query, and whether the run is ended from fullscreen.
 RUNS = {"portrait": ("", False), "landscape": ("?nofullscreen=standard", True)}
 SCALE = 3
 FINGER_PX = 44  # the smallest touch target the platforms' guidelines allow, in CSS px
 BAR_GONE_WITHIN_S = 10  # the bar stays a few seconds after the last tap; well before this
-START_CONTROLS = ["play", "play-fullscreen", "sharp-choice", "fullscreen"]
+START_CONTROLS = ["play", "play-fullscreen", "sharp-choice"]
+FULLSCREEN_CONTROLS = ["play-fullscreen", "fullscreen", "controls-fullscreen"]
 BAR_CONTROLS = ["end", "controls-fullscreen", "controls-sharp"]
 SHOWN = """const e = document.getElementById(arguments[0]);
   return !!e && e.getClientRects().length > 0 && getComputedStyle(e).visibility !== 'hidden';"""
@@ -82,6 +87,14 @@ def check_sizes(browser, ids, where):
         fail(f"{where}: controls not shown: {missing}")
 
 
+def check_fullscreen_controls(browser, wanted, where):
+    """The fullscreen controls the browser lays out on the screen are exactly `wanted`."""
+    shown = [i for i in FULLSCREEN_CONTROLS if browser.js(SHOWN, i)]
+    print(f"{where}: fullscreen controls shown: {shown}")
+    if shown != wanted:
+        fail(f"{where}: the fullscreen controls shown are {shown}, not {wanted}")
+
+
 def show_bar(browser, width, height):
     """A tap on the picture, away from the bar, when the bar is not up already."""
     if browser.js(SHOWN, "controls"):
@@ -115,6 +128,7 @@ def start_screen(browser, server, name, width, height, query=""):
     if found["scroll"][0] > width or found["scroll"][1] > height:
         fail(f"{name}: the start screen does not fit the {width} x {height} screen: {found['scroll']}")
     check_sizes(browser, START_CONTROLS, f"{name} start screen")
+    check_fullscreen_controls(browser, ["play-fullscreen"], f"{name} start screen")
     # The label is the box's target: a tap on its far end, off the small box, ticks it.
     x, y, w, h = browser.js(RECT, "sharp-choice")
     for wanted in (True, False):
@@ -138,8 +152,10 @@ def play_and_end(browser, server, name, width, height):
     state = browser.js(STATE)
     if browser.js(SHOWN, "controls"):
         fail(f"{name}: the control bar shows before any tap on the picture")
+    check_fullscreen_controls(browser, [], f"{name} playing, the bar down")
     show_bar(browser, width, height)
     check_sizes(browser, BAR_CONTROLS, f"{name} control bar")
+    check_fullscreen_controls(browser, ["controls-fullscreen"], f"{name} control bar")
     browser.screenshot(f"web_touch_{name}_controls.png")
     if state["corner"] != "enter fullscreen" or state["bar"] != "enter fullscreen":
         fail(f"{name}: in the window the fullscreen buttons say {state['corner']!r} and {state['bar']!r}")
@@ -157,6 +173,8 @@ def play_and_end(browser, server, name, width, height):
     print(f"{name}: fullscreen entered from the bar: {state}")
     if state["corner"] != "leave fullscreen" or state["bar"] != "leave fullscreen":
         fail(f"{name}: in fullscreen the fullscreen buttons say {state['corner']!r} and {state['bar']!r}")
+    show_bar(browser, width, height)
+    check_fullscreen_controls(browser, ["controls-fullscreen"], f"{name} control bar in fullscreen")
     if not end_in_fullscreen:
         tap_bar(browser, "controls-fullscreen", width, height)
         browser.wait_for("!" + IN_FULLSCREEN, "the bar's fullscreen button did not leave fullscreen", 5)
@@ -179,7 +197,8 @@ def play_and_end(browser, server, name, width, height):
     print(f"{name}: after \"end\" {'in fullscreen' if end_in_fullscreen else 'in the window'}: {found}")
     if found["audio"] == "running" or found["playing"] or not found["again"] or not found["black"]:
         fail(f"{name}: \"end\" did not end the run as Escape does: {found}")
-    check_sizes(browser, ["play-again"], f"{name} end")
+    check_sizes(browser, ["play-again", "fullscreen"], f"{name} end")
+    check_fullscreen_controls(browser, ["fullscreen"], f"{name} end")
     if found["fullscreen"]:
         browser.js("(document.exitFullscreen || document.webkitExitFullscreen).call(document);")
 
@@ -202,6 +221,18 @@ def no_fullscreen(browser, server):
     browser.wait_title(["ended"], 10)
 
 
+def mouse_start_screen(browser, server):
+    """Before any touch emulation: the page as a mouse sees it keeps both fullscreen controls."""
+    width, height = MOUSE_WINDOW
+    browser.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                                   {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
+    browser.open(server.url())
+    browser.wait_title(["Swirlcoil"], 20)
+    if browser.js("return matchMedia('(pointer: coarse)').matches;"):
+        fail("the browser's pointer is coarse before any touch emulation")
+    check_fullscreen_controls(browser, ["play-fullscreen", "fullscreen"], "mouse start screen")
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
@@ -209,6 +240,7 @@ def main():
     try:
         with web_lib.Browser(autoplay=False) as browser:
             print(f"chromium {browser.version}")
+            mouse_start_screen(browser, server)
             for name, width, height in PHONES:
                 play_and_end(browser, server, name, width, height)
             no_fullscreen(browser, server)
