@@ -106,6 +106,7 @@
     X(void, "glGenBuffers", GenBuffers, (GLsizei, GLuint*))                                              \
     X(void, "glBindBuffer", BindBuffer, (GLenum, GLuint))                                                \
     X(void, "glBufferData", BufferData, (GLenum, GLsizeiptr, const void*, GLenum))                       \
+    X(void, "glDeleteBuffers", DeleteBuffers, (GLsizei, const GLuint*))                                  \
     X(void, "glGenVertexArrays", GenVertexArrays, (GLsizei, GLuint*))                                    \
     X(void, "glBindVertexArray", BindVertexArray, (GLuint))                                              \
     X(void, "glEnableVertexAttribArray", EnableVertexAttribArray, (GLuint))                              \
@@ -138,6 +139,8 @@ struct Es3 {
 // The layer's implementation (layer_entries.cpp), drawing with `es`; sets up its GPU objects.
 // False, with a line on stderr, when the shaders do not build.
 bool layer_start(const Es3& es);
+// Makes the layer's GPU objects again on the same context after it lost them (restart()).
+bool layer_restart();
 const Gl11& layer_entries();
 void layer_flush();
 
