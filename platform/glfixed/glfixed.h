@@ -47,8 +47,7 @@ bool start(ProcLoader es_functions);
 // arrays and glyph atlas again into the same records, the textures the demo gave images to
 // again from the copies kept of them (under the names the demo knows), and the GPU state from
 // the layer's record; the display lists are emptied, for the host to compile its bitmaps again.
-// Allocates nothing: WebGL zero-fills the buffer the atlas's first texels come from. False, with
-// a line on stderr, if it cannot; nothing when the layer is not active.
+// Allocates nothing. False if it cannot; nothing when the layer is not active.
 bool restart();
 
 // With a legacy (compatibility) GL context current: the GL 1.1 entry points call the real

@@ -266,7 +266,6 @@ bool layer_restart() {
     reset_batch();
     reset_gpu_arrays();  // their buffers are new: every array is sent again
     forget_bitmaps();
-    atlas_zeros_from_gpu();
     if (!batch_start() || !atlas_start() || !gpu_arrays_start()) return false;
     make_textures_again();
     // What the GPU held of the record's state; the rest is sent with each draw.

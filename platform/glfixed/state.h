@@ -201,8 +201,6 @@ void reset_batch();
 
 // Bitmaps, the glyph atlas, display lists and the raster position (bitmaps.cpp).
 bool atlas_start();
-// The atlas's first texels come from a zero-filled GPU buffer rather than the heap (a restart).
-void atlas_zeros_from_gpu();
 bool compiling();
 void new_list(GLuint list, GLenum mode);
 void end_list();

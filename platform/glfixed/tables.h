@@ -106,7 +106,6 @@
     X(void, "glGenBuffers", GenBuffers, (GLsizei, GLuint*))                                              \
     X(void, "glBindBuffer", BindBuffer, (GLenum, GLuint))                                                \
     X(void, "glBufferData", BufferData, (GLenum, GLsizeiptr, const void*, GLenum))                       \
-    X(void, "glDeleteBuffers", DeleteBuffers, (GLsizei, const GLuint*))                                  \
     X(void, "glGenVertexArrays", GenVertexArrays, (GLsizei, GLuint*))                                    \
     X(void, "glBindVertexArray", BindVertexArray, (GLuint))                                              \
     X(void, "glEnableVertexAttribArray", EnableVertexAttribArray, (GLuint))                              \

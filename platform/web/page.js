@@ -4,8 +4,7 @@
 'use strict';
 
 const HIDDEN_CHECK_MS = 1000;  // a hidden tab draws no frames; this often it still keeps time
-// A lost WebGL context not given back within this, while the page is shown, ends the run.
-const LOST_WAIT_MS = 5000;
+const LOST_WAIT_MS = 5000;     // a lost WebGL context not back this long after the page shows ends the run
 const SOUND_CHECK_MS = 1000;   // after "play": a context not running by then asks for a click
 const ESCAPE_AFTER_FULLSCREEN_MS = 500;  // an Escape this soon after leaving fullscreen left it
 // QUIRK: the context is made in the click itself, before sound.wasm may have arrived to say
@@ -35,7 +34,7 @@ const page = {
   demo: null,          // the running module instance, one per run
   playing: false,
   escape: false,       // Escape seen since the run began
-  lost: 0,             // when the WebGL context was lost (or the page shown since); 0: it is not
+  lost: 0,             // when the WebGL context was lost, or the page shown since; 0: not lost
   frames: 0,           // frames drawn in this run
   sharpness: SHARPNESS.classic,  // of this run
   boxWidth: 0,         // the sharp picture's largest width in this run (the canvas follows the picture)
@@ -206,7 +205,7 @@ function freshCanvas() {
     event.preventDefault();  // else the browser never gives the context back
     if (canvas === $('canvas') && page.demo) page.lost = performance.now();
   });
-  // The demo makes its GPU objects again and draws on at the clock's time; the sound never stopped.
+  // The GPU's side made again, the frames go on at the clock's time.
   canvas.addEventListener('webglcontextrestored', () => {
     if (canvas !== $('canvas') || !page.lost) return;
     page.lost = 0;
@@ -262,7 +261,7 @@ function demoCall(call) {
 
 function frame(now) {
   if (!page.playing) return;
-  // While the context is lost nothing is drawn; the clock and the song go on.
+  // Nothing drawn while the context is lost; the clock and the song go on.
   if (page.lost && now - page.lost > LOST_WAIT_MS) return endRun('the picture was lost \u2014 play again', true);
   if (!page.lost) {
     if (!demoCall(() => page.demo._demo_frame())) return;
@@ -307,7 +306,7 @@ async function run(wantFullscreen) {
 // The run's end: by the demo itself (code 0, or a failure's reason) or by a lost picture.
 function endRun(why, again) {
   page.playing = false;
-  page.lost = 0;  // a context given back now has no run to draw
+  page.lost = 0;
   if (page.sound) {
     page.sound.send('stop');
     page.sound.context.suspend();
@@ -403,7 +402,7 @@ document.addEventListener('click', soundGesture);
 setInterval(() => {
   if (page.playing && page.demo && document.hidden && !page.lost) demoCall(() => page.demo._demo_frame());
 }, HIDDEN_CHECK_MS);
-// A phone takes the GPU from a page in the background: the wait for it counts from being shown.
+// Phones take the GPU from a page in the background: the wait counts from its being shown.
 document.addEventListener('visibilitychange', () => {
   if (page.lost && !document.hidden) page.lost = performance.now();
 });
