@@ -39,6 +39,10 @@ EMSCRIPTEN_KEEPALIVE int demo_render_at(uint32_t t) {
     return 1;
 }
 
+// The WebGL context the browser lost is back: the GPU's side of the demo is made again (the
+// page calls this from its webglcontextrestored listener; the next frame goes on at the clock).
+EMSCRIPTEN_KEEPALIVE void demo_restore() { web::context_restored(); }
+
 // The last frame on the canvas again, to be read in the same task (the browser clears the
 // canvas once it has shown it).
 EMSCRIPTEN_KEEPALIVE void demo_show_again() { web::show_again(); }

@@ -75,6 +75,18 @@ bool create(int width, int height, bool changes_size) {
     return glGetError() == GL_NO_ERROR;
 }
 
+bool make_again() {
+    const int w = view_w, h = view_h;
+    framebuffer = 0;  // the old names died with the context
+    live = 0;
+    if (!create(capacity_w, capacity_h, scratch_made)) return false;
+    // Black all over, so the view needs no scaling into.
+    view_w = w;
+    view_h = h;
+    glViewport(0, 0, w, h);
+    return true;
+}
+
 int capacity_width() { return capacity_w; }
 int capacity_height() { return capacity_h; }
 

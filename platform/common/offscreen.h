@@ -18,6 +18,9 @@ namespace offscreen {
 // rather than at the first change. False if the driver offers no complete framebuffer of that
 // size.
 bool create(int width, int height, bool changes_size);
+// Makes the target again under new names, black, at the same size and view: after the context
+// lost its objects and got them back (a browser's lost WebGL context restored). False as create.
+bool make_again();
 int capacity_width();
 int capacity_height();
 // Draws from now on into width x height (no larger than the target), with the picture so far

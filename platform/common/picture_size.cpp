@@ -231,6 +231,12 @@ void keep_to(const int* steps, int count) { controller.keep_to(steps, count); }
 
 bool force(Size size) { return apply(size); }
 
+bool make_again() {
+    if (!offscreen::make_again()) return false;
+    compile_glyphs();
+    return true;
+}
+
 Size current() { return drawn; }
 Sharpness sharpness() { return chosen; }
 

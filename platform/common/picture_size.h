@@ -146,6 +146,10 @@ void keep_to(const int* steps, int count);
 // Draws the next frames at exactly this size (4:3, up to the largest): the picture so far
 // scaled into it, as at any change of size. The headless backend's hook; false as `start`.
 bool force(Size size);
+// The offscreen target and the caption glyphs made again at the size drawn now, the picture
+// black: after the context lost its objects (the fixed-function layer restarted first). False
+// if the driver cannot make the target.
+bool make_again();
 // The size being drawn now.
 Size current();
 Sharpness sharpness();

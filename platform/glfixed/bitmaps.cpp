@@ -1,7 +1,8 @@
 // The fixed-function layer's bitmaps: display lists of bitmaps (and the enable switches around
 // them), their bits in one glyph atlas on the GPU, and the raster position they are drawn at.
-// Main thread only, with the ES 3 context current. Static storage, but for the atlas's zeros
-// while it is made (at start-up, or when the host's largest picture grows).
+// Main thread only, with the ES 3 context current. Static storage, but for the atlas's zeros,
+// allocated when it is first made (at start-up) and again only when the host's largest picture
+// grows.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -57,6 +58,8 @@ struct Lists {
 Lists store = {{}, 0, {}, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 uint8_t bitmap_bytes[kUploadBytes];
 double bitmap_scale = 1.0;  // set_bitmap_scale
+void* atlas_zeros;          // make_atlas
+size_t atlas_zeros_bytes;
 void (*before_lists)();     // before_next_call_lists
 
 int atlas_rows_for(double scale) { return int(kClassicAtlasRows * scale * scale + 0.5); }
@@ -88,12 +91,17 @@ void make_atlas() {
     es.ActiveTexture(kGlyphUnit);
     es.BindTexture(GL_TEXTURE_2D, store.atlas);
     // Defined texels from the start, in the one call that makes the texture: WebGL warns about a
-    // texture filled only by partial uploads (Firefox, twice a load). The zeros live only here.
-    void* zeros = std::calloc(size_t(store.atlas_width) * size_t(store.atlas_height), 1);
+    // texture filled only by partial uploads (Firefox, twice a load). The zeros are kept, never
+    // written, for a restart to make the atlas again without allocating.
+    const size_t bytes = size_t(store.atlas_width) * size_t(store.atlas_height);
+    if (atlas_zeros_bytes < bytes) {
+        std::free(atlas_zeros);
+        atlas_zeros = std::calloc(bytes, 1);
+        atlas_zeros_bytes = atlas_zeros != nullptr ? bytes : 0;
+    }
     es.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
     es.TexImage2D(GL_TEXTURE_2D, 0, GL_R8, store.atlas_width, store.atlas_height, 0, GL_RED, GL_UNSIGNED_BYTE,
-                  zeros);
-    std::free(zeros);
+                  atlas_zeros);
     es.PixelStorei(GL_UNPACK_ALIGNMENT, state.unpack.alignment);
     es.ActiveTexture(GL_TEXTURE0);
 }

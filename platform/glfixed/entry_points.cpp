@@ -37,6 +37,8 @@ bool start(ProcLoader es_functions) {
     return true;
 }
 
+bool restart() { return !layer_on || layer_restart(); }
+
 bool pass_through(ProcLoader legacy_functions) {
     bool ok = true;
 #define GLFIXED_LOAD(result, name, params, args) ok = load(legacy_functions, #name, legacy.name) && ok;

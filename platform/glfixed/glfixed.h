@@ -42,6 +42,14 @@ using ProcLoader = void* (*)(const char* name);
 // layer from now on. False, with one line on stderr saying what is missing, if it cannot.
 bool start(ProcLoader es_functions);
 
+// With the same WebGL 2 context current after the browser lost it and gave it back (every GPU
+// object gone, every GPU state at its default): makes the shader programs, buffers, vertex
+// arrays and glyph atlas again into the same records, the textures the demo gave images to
+// again from the copies kept of them (under the names the demo knows), and the GPU state from
+// the layer's record; the display lists are emptied, for the host to compile its bitmaps again.
+// Allocates nothing. False if it cannot; nothing when the layer is not active.
+bool restart();
+
 // With a legacy (compatibility) GL context current: the GL 1.1 entry points call the real
 // functions of that name found through the loader. False, with one line on stderr, if one is
 // missing.

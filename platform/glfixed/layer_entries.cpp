@@ -139,7 +139,7 @@ void GLAPIENTRY glBindTexture(GLenum target, GLuint texture) {
     if (listed()) return;
     flush_batch();
     if (target == GL_TEXTURE_2D) state.textures.bound = texture;
-    es.BindTexture(target, texture);
+    es.BindTexture(target, gpu_texture(texture));
 }
 void GLAPIENTRY glTexImage2D(GLenum target, GLint level, GLint internal_format, GLsizei width, GLsizei height,
                              GLint border, GLenum format, GLenum type, const GLvoid* pixels) {
@@ -152,6 +152,7 @@ void GLAPIENTRY glTexParameteri(GLenum target, GLenum pname, GLint param) {
     Textures& t = state.textures;
     if (target == GL_TEXTURE_2D && pname == GL_TEXTURE_MIN_FILTER && t.bound < kTrackedTextures)
         t.unmipmapped[t.bound] = param == GL_NEAREST || param == GL_LINEAR;
+    if (target == GL_TEXTURE_2D) keep_tex_parameter(pname, param);
     es.TexParameteri(target, pname, param);
 }
 void GLAPIENTRY glBlendFunc(GLenum sfactor, GLenum dfactor) {
@@ -257,6 +258,26 @@ bool layer_start(const Es3& functions) {
     es = functions;
     if (!batch_start() || !atlas_start() || !gpu_arrays_start()) return false;
     es.GetIntegerv(GL_VIEWPORT, state.viewport);
+    return es.GetError() == GL_NO_ERROR;
+}
+
+bool layer_restart() {
+    forget_bindings();
+    reset_batch();
+    reset_gpu_arrays();  // their buffers are new: every array is sent again
+    forget_bitmaps();
+    if (!batch_start() || !atlas_start() || !gpu_arrays_start()) return false;
+    make_textures_again();
+    // What the GPU held of the record's state; the rest is sent with each draw.
+    if (state.enables.blending) es.Enable(GL_BLEND);
+    if (state.enables.depth_test) es.Enable(GL_DEPTH_TEST);
+    const GLint* v = state.viewport;
+    es.Viewport(v[0], v[1], v[2], v[3]);
+    const Unpack& u = state.unpack;
+    es.PixelStorei(GL_UNPACK_ALIGNMENT, u.alignment);
+    es.PixelStorei(GL_UNPACK_ROW_LENGTH, u.row_length);
+    es.PixelStorei(GL_UNPACK_SKIP_ROWS, u.skip_rows);
+    es.PixelStorei(GL_UNPACK_SKIP_PIXELS, u.skip_pixels);
     return es.GetError() == GL_NO_ERROR;
 }
 

@@ -115,6 +115,8 @@ void bind_array_buffer(GLuint buffer) {
     bound.array_buffer = buffer;
 }
 
+void forget_bindings() { bound = Bound{}; }
+
 // Only level 0 is ever uploaded (no mipmaps are built), so a texture is complete when it has that
 // image and a filter that wants no more.
 bool bound_texture_complete() {

@@ -164,11 +164,19 @@ ShadingTerms shading_terms();
 void tex_image_2d(GLenum target, GLint level, GLsizei width, GLsizei height, GLint border, GLenum format,
                   GLenum type, const GLvoid* pixels);
 
+// The demo's textures kept for a restart (textures.cpp): a parameter set on the bound texture,
+// the GPU's name for a texture the demo names, and every kept one made again and the bound one
+// bound.
+void keep_tex_parameter(GLenum pname, GLint param);
+GLuint gpu_texture(GLuint name);
+void make_textures_again();
+
 // Shader programs and the bindings the batch and the GPU arrays share (shaders.cpp).
 GLuint build_program(const char* vertex_source, bool bitmaps, bool textured);  // 0: failed, said on stderr
 void use_program(GLuint program);
 void bind_vertex_array(GLuint vertex_array);
 void bind_array_buffer(GLuint buffer);
+void forget_bindings();  // the GPU's bindings went back to none (a restart)
 bool bound_texture_complete();
 
 // Client arrays kept in GPU buffers and drawn with a vertex shader (gpu_arrays.cpp).

@@ -138,6 +138,8 @@ struct Es3 {
 // The layer's implementation (layer_entries.cpp), drawing with `es`; sets up its GPU objects.
 // False, with a line on stderr, when the shaders do not build.
 bool layer_start(const Es3& es);
+// Makes the layer's GPU objects again on the same context after it lost them (restart()).
+bool layer_restart();
 const Gl11& layer_entries();
 void layer_flush();
 

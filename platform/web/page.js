@@ -4,6 +4,7 @@
 'use strict';
 
 const HIDDEN_CHECK_MS = 1000;  // a hidden tab draws no frames; this often it still keeps time
+const LOST_WAIT_MS = 5000;     // a lost WebGL context not back this long after the page shows ends the run
 const SOUND_CHECK_MS = 1000;   // after "play": a context not running by then asks for a click
 const ESCAPE_AFTER_FULLSCREEN_MS = 500;  // an Escape this soon after leaving fullscreen left it
 // QUIRK: the context is made in the click itself, before sound.wasm may have arrived to say
@@ -33,6 +34,7 @@ const page = {
   demo: null,          // the running module instance, one per run
   playing: false,
   escape: false,       // Escape seen since the run began
+  lost: 0,             // when the WebGL context was lost, or the page shown since; 0: not lost
   frames: 0,           // frames drawn in this run
   sharpness: SHARPNESS.classic,  // of this run
   boxWidth: 0,         // the sharp picture's largest width in this run (the canvas follows the picture)
@@ -200,8 +202,14 @@ function freshCanvas() {
   canvas.height = CLASSIC_SIZE.height;
   old.replaceWith(canvas);
   canvas.addEventListener('webglcontextlost', (event) => {
-    event.preventDefault();  // the browser may give the context back; "play again" then works
-    if (page.playing) endRun('the picture was lost \u2014 play again', true);
+    event.preventDefault();  // else the browser never gives the context back
+    if (canvas === $('canvas') && page.demo) page.lost = performance.now();
+  });
+  // The GPU's side made again, the frames go on at the clock's time.
+  canvas.addEventListener('webglcontextrestored', () => {
+    if (canvas !== $('canvas') || !page.lost) return;
+    page.lost = 0;
+    demoCall(() => page.demo._demo_restore());
   });
   return canvas;
 }
@@ -251,10 +259,14 @@ function demoCall(call) {
   }
 }
 
-function frame() {
+function frame(now) {
   if (!page.playing) return;
-  if (!demoCall(() => page.demo._demo_frame())) return;
-  page.frames++;
+  // Nothing drawn while the context is lost; the clock and the song go on.
+  if (page.lost && now - page.lost > LOST_WAIT_MS) return endRun('the picture was lost \u2014 play again', true);
+  if (!page.lost) {
+    if (!demoCall(() => page.demo._demo_frame())) return;
+    page.frames++;
+  }
   requestAnimationFrame(frame);
 }
 
@@ -272,6 +284,7 @@ function startRun(wantFullscreen) {
 async function run(wantFullscreen) {
   page.playing = true;  // from the click on: Escape and the sound check apply
   page.escape = false;
+  page.lost = 0;
   page.demo = null;
   document.title = TITLE;
   page.frames = 0;
@@ -294,6 +307,7 @@ async function run(wantFullscreen) {
 // The run's end: by the demo itself (code 0, or a failure's reason) or by a lost picture.
 function endRun(why, again) {
   page.playing = false;
+  page.lost = 0;
   if (page.sound) {
     page.sound.send('stop');
     page.sound.context.suspend();
@@ -391,8 +405,12 @@ document.addEventListener('click', soundGesture);
 
 // A hidden tab gets no animation frames; the demo still ends (or sees Escape) on time.
 setInterval(() => {
-  if (page.playing && page.demo && document.hidden) demoCall(() => page.demo._demo_frame());
+  if (page.playing && page.demo && document.hidden && !page.lost) demoCall(() => page.demo._demo_frame());
 }, HIDDEN_CHECK_MS);
+// Phones take the GPU from a page in the background: the wait counts from its being shown.
+document.addEventListener('visibilitychange', () => {
+  if (page.lost && !document.hidden) page.lost = performance.now();
+});
 
 $('play').addEventListener('click', () => startRun(false));
 $('play-fullscreen').addEventListener('click', () => startRun(true));

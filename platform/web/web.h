@@ -23,6 +23,9 @@ void frame_begins();
 // picture's size: each frame, and for the test hooks, which read the canvas after the browser
 // showed (and cleared) it.
 void show_again();
+// The browser gave back the WebGL context it had lost: the layer's GPU objects, the glyphs and
+// the offscreen target made again, the picture black, and the next frame's time not counted.
+void context_restored();
 // Draws the next frames at this width (a baked one, up to the box's), whatever the
 // sharpness: the test hook's changes of size. False if the width cannot be drawn.
 bool force_picture_width(int width);

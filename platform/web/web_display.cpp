@@ -77,6 +77,11 @@ void show_again() {
     offscreen::blit_to_window(picture_size::place(canvas_width, canvas_height), canvas_width, canvas_height);
 }
 
+void context_restored() {
+    if (!glfixed::restart() || !picture_size::make_again()) fail("the picture could not be made again");
+    began_ms = 0.0;  // the frame after the gap: its interval is the loss's
+}
+
 bool force_picture_width(int width) {
     if (width % picture_size::kStepWidth != 0) return false;
     forced = true;

@@ -5,8 +5,10 @@
 2. no WebGL 2: a clear message and nothing else (no buttons, no demo);
 3. the end: when the clock passes 82 s (moved on by the test) the demo ends by itself, the
    picture black and "play again" offered; "play again" starts a fresh run from 0 s;
-4. a lost WebGL context: the frames and the music stop, "the picture was lost - play again"
-   shows, and once the browser gives the context back "play again" plays a fresh run.
+4. a lost WebGL context the browser does not give back: no frames from the loss on, the run
+   still on 3 s later (the browser may yet give it back: test_context_lost.py), then within the
+   page's 5 s wait plus a little the music stops and "the picture was lost - play again" shows;
+   once the browser gives the context back "play again" plays a fresh run.
 5. a start the browser does not count as the user's (a script's click, no autoplay allowance):
    the pictures play, "click for sound" shows within about a second, and the next real click
    starts the audio and takes the line away.
@@ -35,6 +37,8 @@ NO_WEBGL2 = """(() => {
     return kind === 'webgl2' ? null : get.call(this, kind, ...rest);
   };
 })();"""
+LOST_STILL_PLAYING_S = 3
+LOST_WAIT_S = 5  # the page's wait for a lost context to come back
 # The page's clock, with an offset the test can move: the demo keeps time by performance.now().
 MOVABLE_CLOCK = """(() => {
   const now = performance.now.bind(performance);
@@ -127,8 +131,13 @@ def context_lost(server):
         wait_for(browser, "window.demoPage.frames > 0", "the demo did not start")
         browser.js("""window.lose = document.getElementById('canvas').getContext('webgl2')
                       .getExtension('WEBGL_lose_context'); window.lose.loseContext();""")
-        browser.wait_title(["ended"], 10)
+        lost = time.time()
+        wait_for(browser, "window.demoPage.lost > 0", "the page did not see the context lost")
         frames = browser.js("return window.demoPage.frames;")
+        time.sleep(LOST_STILL_PLAYING_S)
+        if browser.driver.title == "ended":
+            fail(f"the run ended within {LOST_STILL_PLAYING_S} s of the loss, before the browser could give it back")
+        browser.wait_title(["ended"], LOST_WAIT_S + 5 - (time.time() - lost))
         time.sleep(0.5)
         found = browser.js("""return { message: document.getElementById('message').textContent,
             again: !document.getElementById('play-again').hidden, playing: window.demoPage.playing,
