@@ -12,25 +12,16 @@
 #include <cmath>
 
 uint32_t clock_origin;
-uint32_t scene_time;
 float fade_alpha = 0.0f;
 uint32_t flash_times[kFlashCount];
 
 void build_flash_times() {
-    for (uint32_t k = 0; k < 9; ++k) {
-        const uint32_t a = 40300 + 1200 * k;  // the rhythm from 40 s
-        const uint32_t b = 70300 + 600 * k;   // the rhythm from 70 s
-        const uint32_t c = 78000 + 500 * k;   // every half second from 78 s
-        flash_times[4 * k + 0] = a - 300;
-        flash_times[4 * k + 1] = a;
-        flash_times[4 * k + 2] = a + 200;
-        flash_times[4 * k + 3] = a + 500;
-        flash_times[80 + 4 * k] = c;
-        if (c < 80000) {
-            flash_times[40 + 4 * k] = b - 300;
-            flash_times[41 + 4 * k] = b;
-        }
-    }
+    for (const FlashRhythm& r : kFlashRhythms)
+        for (int k = 0; k < r.bars; ++k)
+            for (int i = 0; i < r.beat_count; ++i)
+                // Unsigned: a beat before the downbeat wraps back below it.
+                flash_times[r.first_entry + kFlashBarEntries * k + i] =
+                    r.first + r.length * uint32_t(k) + uint32_t(r.beats[i]);
 }
 
 namespace {
@@ -57,7 +48,7 @@ void draw_fade_quad() {
 
 float tube_offset(uint32_t t) {
     // Signed difference: the flight runs from -380 at 70 s to +20 at 78 s.
-    return float(double(kTubeSpeed) * double(int32_t(t - 71000)) - 330.0);
+    return float(double(kTubeSpeed) * double(int32_t(t - kTubeFlightMark)) - 330.0);
 }
 
 float coil_angle(uint32_t t) { return float(100.0 * std::sin(double(kCoilRockRate) * double(t))); }
@@ -93,7 +84,7 @@ void step_second_zoom(uint32_t t, const ScriptRow& row) {  // reopen from a line
 void step_cube_swarm(uint32_t t, const ScriptRow& row) {
     fade_alpha = 0.85f;
     glColor4f(row.colour.r, row.colour.g, row.colour.b, row.colour.a);
-    draw_cube_swarm(t, int(t / 54000));  // the whole-swarm spin from 54 s
+    draw_cube_swarm(t, int(t / kSwarmSpinFrom));
 }
 
 void step_tube(uint32_t t, const ScriptRow& row) {
@@ -110,7 +101,6 @@ void step_coil(uint32_t t, const ScriptRow& row) {
 }
 
 bool render_frame(uint32_t t) {
-    scene_time = t;
     draw_fade_quad();
     glClear(GL_DEPTH_BUFFER_BIT);
 

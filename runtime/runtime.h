@@ -7,12 +7,7 @@
 #include "platform/platform.h"
 #include "runtime/timeline.h"
 
-// Time a flash keeps the picture black, in ms (both ends exclusive).
-constexpr uint32_t kFlashLength = 200;
-constexpr int kFlashCount = 256;
-
 extern uint32_t clock_origin;            // tick count when the loop was entered
-extern uint32_t scene_time;              // t of the frame being drawn, ms
 extern float fade_alpha;                 // alpha of the fade quad; 0 clears, 0.85 leaves trails
 extern uint32_t flash_times[kFlashCount];
 

@@ -43,6 +43,10 @@ void step_tube(uint32_t t, const ScriptRow& row);
 void step_coil(uint32_t t, const ScriptRow& row);
 
 inline constexpr Colour kSwarmColour = {1.5f, 0.75f, 0.0f, 0.0f};
+// The whole swarm turns from here on: its spin is t / kSwarmSpinFrom, 0 before and 1 after.
+inline constexpr uint32_t kSwarmSpinFrom = 54000;
+// Where the tube's flight is reckoned from: the tube passes z = -330 then, inside its row.
+inline constexpr uint32_t kTubeFlightMark = 71000;
 
 inline constexpr ScriptRow kScript[] = {
     {"particle backdrop", {kFromStart, 40000}, step_particle_backdrop, {}},
@@ -63,6 +67,35 @@ constexpr const char* scene_at(uint32_t t) {
         if (row.scene != nullptr && row.span.contains(t)) return row.scene;
     return nullptr;
 }
+
+// Time a flash keeps the picture black, in ms (both ends exclusive), and the table's size.
+inline constexpr uint32_t kFlashLength = 200;
+inline constexpr int kFlashCount = 256;
+
+// The flash table's three rhythms, a bar at a time: bar k (from 0) puts its beats, in ms from
+// first + length * k, at the table's entries from first_entry + kFlashBarEntries * k on. The
+// entries no bar writes stay 0, and those blank 0 < t < 200.
+struct FlashRhythm {
+    uint32_t first;     // the first bar's downbeat
+    uint32_t length;    // of a bar
+    int bars;
+    int first_entry;
+    int32_t beats[4];   // from the downbeat
+    int beat_count;
+    // The stretch its flashes start in, both ends exclusive as every span.
+    constexpr Span starts() const {
+        const int64_t last_bar = int64_t(first) + int64_t(length) * (bars - 1);
+        return {int64_t(first) + beats[0] - 1, last_bar + beats[beat_count - 1] + 1};
+    }
+};
+inline constexpr int kFlashBarEntries = 4;
+
+inline constexpr FlashRhythm kFlashRhythms[] = {
+    {40300, 1200, 9, 0, {-300, 0, 200, 500}, 4},  // four a bar from 40 s to 50.4 s
+    {70300, 600, 4, 40, {-300, 0}, 2},            // two a bar from 70 s to 72.1 s
+    // QUIRK: every half second from 78 s; the last beat, at the script's end, never shows.
+    {78000, 500, 9, 80, {0}, 1},
+};
 
 // Stretches of scene time the frame-rate benchmarks time (bench_effects; web_reference and,
 // through `web_reference windows`, bench/web_bench.py): each inside one row of its scene, away
@@ -107,6 +140,43 @@ constexpr bool all_placed() {
     return placed(kEmptyWindow);
 }
 
+// By the script's end: the frame after kScriptEnd ends the demo. Only a script row may stay open
+// to the end (kToEnd).
+constexpr bool ends_by_script_end(const Span& span) { return span.before <= int64_t(kScriptEnd) + 1; }
+
+constexpr bool all_end_by_script_end() {
+    for (const ScriptRow& row : kScript)
+        if (row.span.before != kToEnd && !ends_by_script_end(row.span)) return false;
+    for (const TimedWindow& w : kTimedWindows)
+        if (!ends_by_script_end(w.span)) return false;
+    for (const FlashRhythm& r : kFlashRhythms)
+        if (!ends_by_script_end(r.starts())) return false;
+    return ends_by_script_end(kEmptyWindow.span);
+}
+
+// Each rhythm's bars in entries of the table of their own, apart from every other rhythm's.
+constexpr bool flash_entries_apart() {
+    bool taken[kFlashCount] = {};
+    for (const FlashRhythm& r : kFlashRhythms) {
+        if (r.beat_count < 1 || r.beat_count > kFlashBarEntries) return false;
+        for (int k = 0; k < r.bars; ++k)
+            for (int i = 0; i < r.beat_count; ++i) {
+                const int entry = r.first_entry + kFlashBarEntries * k + i;
+                if (entry < 0 || entry >= kFlashCount || taken[entry]) return false;
+                taken[entry] = true;
+            }
+    }
+    return true;
+}
+
+constexpr bool is_scene_at(uint32_t t, std::string_view name) {
+    return scene_at(t) != nullptr && name == scene_at(t);
+}
+
 }  // namespace timeline_check
 
 static_assert(timeline_check::all_placed(), "a timed window has left its scene, or one between scenes meets a scene");
+static_assert(timeline_check::all_end_by_script_end(), "a script row, a timed window or a flash ends after the end");
+static_assert(timeline_check::flash_entries_apart(), "two flash rhythms share an entry, or one leaves the table");
+static_assert(timeline_check::is_scene_at(kSwarmSpinFrom, "cube swarm"), "the swarm's spin begins outside the swarm");
+static_assert(timeline_check::is_scene_at(kTubeFlightMark, "tube"), "the tube's flight mark lies outside its row");

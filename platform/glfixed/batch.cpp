@@ -276,6 +276,7 @@ void flush_batch() {
         const int kept = at_one_depth() ? sort_into_tiles(batch.index_count / 3) : 0;
         if (kept > 0) {
             draw_tiles(kept);
+            ++counters.tiled_draws;
         } else {
             es.BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(size_t(batch.index_count) * sizeof(GLuint)),
                           batch.indices, GL_STREAM_DRAW);

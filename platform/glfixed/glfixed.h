@@ -75,7 +75,7 @@ bool before_next_call_lists(void (*hook)());
 void set_bitmap_scale(double scale);
 
 // What the layer dropped or could not do, counted since start() (or reset()). In a program that
-// stays within the layer every counter stays 0.
+// stays within the layer every counter stays 0 but the last, which counts a shortcut taken.
 struct Stats {
     unsigned long vertices_dropped;      // outside glBegin/glEnd, of a primitive it does not draw,
                                          // of an incomplete polygon, from arrays it cannot read
@@ -88,6 +88,7 @@ struct Stats {
     unsigned long unknown_capability;    // glEnable/glDisable of a switch the layer does not have
     unsigned long calls_in_list;         // calls left out of a display list being compiled
     unsigned long array_reuploads;       // client arrays sent to the GPU again: their contents changed
+    unsigned long tiled_draws;           // batches at one depth drawn tile by tile, not in one draw
 };
 const Stats& stats();
 

@@ -192,10 +192,10 @@ void print_stats_if_asked() {
     std::fprintf(stderr,
                  "demo: GL layer: vertices dropped %lu, list names dropped %lu, atlas full %lu, matrix stack "
                  "overflow %lu, underflow %lu, attribute stack overflow %lu, underflow %lu, unknown capability "
-                 "%lu, calls left out of lists %lu, arrays uploaded again %lu\n",
+                 "%lu, calls left out of lists %lu, arrays uploaded again %lu, tiled draws %lu\n",
                  c.vertices_dropped, c.list_names_dropped, c.atlas_full, c.matrix_stack_overflow,
                  c.matrix_stack_underflow, c.attrib_stack_overflow, c.attrib_stack_underflow,
-                 c.unknown_capability, c.calls_in_list, c.array_reuploads);
+                 c.unknown_capability, c.calls_in_list, c.array_reuploads, c.tiled_draws);
 }
 
 void reset() {

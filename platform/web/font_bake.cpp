@@ -19,8 +19,10 @@ namespace {
 
 // The page's sharp widths are sizes the desktop's sharp picture can have too.
 constexpr bool sharp_widths_are_picture_sizes() {
-    for (int width : baked_font::kSharpWidths)
-        if (width % 4 != 0 || width <= platform::kPictureWidth || width > picture_size::kMaxWidth) return false;
+    for (int width : baked_font::kSharpWidths) {
+        if (width % picture_size::kStepWidth != 0) return false;
+        if (width <= platform::kPictureWidth || width > picture_size::kMaxWidth) return false;
+    }
     return true;
 }
 static_assert(sharp_widths_are_picture_sizes(), "a sharp width in whole steps of 4 x 3, up to the largest picture");

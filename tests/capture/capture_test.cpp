@@ -14,6 +14,7 @@
 
 #include "music/music.h"
 #include "platform/headless/headless.h"
+#include "tests/support/artifacts.h"
 #include "tests/support/headless_demo.h"
 
 namespace fs = std::filesystem;
@@ -29,9 +30,7 @@ std::string tool() {
 
 // A fresh folder for one test's files.
 fs::path scratch(const std::string& name) {
-    const char* dir = std::getenv("DEMO_TEST_ARTIFACTS");
-    const fs::path p = fs::path(dir != nullptr ? dir : fs::temp_directory_path().string()) /
-                       ("capture-" + name + "-" + std::to_string(getpid()));
+    const fs::path p = artifact_folder() / ("capture-" + name + "-" + std::to_string(getpid()));
     fs::remove_all(p);
     fs::create_directories(p);
     return p;

@@ -1,8 +1,8 @@
 // Triangles at one depth, depth-tested, on the fixed-function layer: GL's depth test (less)
 // keeps the first fragment at each pixel, so the picture must be the one that the same triangles
 // give drawn in reverse order with the depth test off, the last drawn showing. Large triangles
-// that overlap many times over, as the caption strokes do; each test starts the demo on the
-// layer in its own process.
+// that overlap many times over, as the caption strokes do, which the layer draws tile by tile
+// (its counter says it did); each test starts the demo on the layer in its own process.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/gl.h"
+#include "platform/glfixed/glfixed.h"
 #include "tests/support/headless_demo.h"
 
 namespace {
@@ -74,7 +75,9 @@ TEST(LayerDepth, AtOneDepthTheFirstTriangleAtEachPixelStays) {
     start_flat_on_layer();
     // The middle of the depth range, and the near end, where the demo's strokes lie.
     for (const float z : {0.0f, -0.999f}) {
+        const unsigned long tiled_before = glfixed::stats().tiled_draws;
         const std::vector<uint8_t> tested = picture_of(true, z);
+        EXPECT_EQ(glfixed::stats().tiled_draws, tiled_before + 1) << "the batch drawn in one piece at z " << z;
         const std::vector<uint8_t> painted = picture_of(false, z);
         int differ = 0;
         std::set<uint32_t> colours;
@@ -84,6 +87,6 @@ TEST(LayerDepth, AtOneDepthTheFirstTriangleAtEachPixelStays) {
         }
         EXPECT_EQ(differ, 0) << "pixels where a later triangle shows or none does, at z " << z;
         EXPECT_GT(colours.size(), 20u) << "triangles seen at z " << z;
-        if (differ != 0) test_support::save_png("layer_depth_tested.png", tested.data());
+        if (differ != 0) test_support::save_png("layer_depth_tested", tested.data());
     }
 }

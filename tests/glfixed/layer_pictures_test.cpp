@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/artifacts.h"
 #include "tests/support/caption_frames.h"
 #include "tests/support/headless_demo.h"
 
@@ -38,10 +39,7 @@ constexpr int kTolerance = 8;            // levels per channel
 constexpr double kShadeTolerance = 2.0;  // levels: the GPU's filter weights are coarser than exact
 constexpr int kPixels = test_support::kPictureWidth * test_support::kPictureHeight;
 
-std::filesystem::path output_folder() {
-    const char* dir = std::getenv("DEMO_TEST_ARTIFACTS");
-    return std::filesystem::path(dir != nullptr ? dir : testing::TempDir()) / "layer_pictures";
-}
+std::filesystem::path output_folder() { return test_support::artifact_folder() / "layer_pictures"; }
 
 // Starts web_reference on `gl` ("legacy" or "layer") writing into folder; its output in a log.
 pid_t start_renderer(const std::string& gl, const std::filesystem::path& folder) {

@@ -13,6 +13,7 @@
 #include "platform/headless/headless.h"
 #include "platform/headless/headless_sound.h"
 #include "platform/headless/wav.h"
+#include "tests/support/artifacts.h"
 
 namespace {
 
@@ -29,12 +30,7 @@ std::vector<uint8_t> render_song() {
     return out;
 }
 
-std::string artifact(const char* name) {
-    const char* dir = std::getenv("DEMO_TEST_ARTIFACTS");
-    std::string path = dir != nullptr ? dir : "/tmp/demo-artifacts";
-    std::system(("mkdir -p '" + path + "'").c_str());
-    return path + "/" + name;
-}
+std::string artifact(const char* name) { return (test_support::artifact_folder() / name).string(); }
 
 class SongRender : public ::testing::Test {
 protected:

@@ -84,6 +84,7 @@ TEST(Script, TubeAndCoilPlacement) {
     // The tube flight's offset along z and the coil's rocking angle about x.
     EXPECT_FLOAT_EQ(tube_offset(75000), -130.0f);
     EXPECT_FLOAT_EQ(tube_offset(70000), -380.0f);
+    EXPECT_FLOAT_EQ(tube_offset(71000), -330.0f);
     EXPECT_FLOAT_EQ(tube_offset(78000), 20.0f);
     EXPECT_NEAR(coil_angle(79000), 79.58f, 0.01f);
     EXPECT_NEAR(coil_angle(80000), 21.94f, 0.01f);

@@ -9,6 +9,7 @@
 
 #include "platform/headless/headless.h"
 #include "runtime/runtime.h"
+#include "tests/support/artifacts.h"
 
 namespace test_support {
 namespace {
@@ -70,10 +71,7 @@ ScreenPoint project(double x, double y, double z) {
 }
 
 std::string save_png(const std::string& name, const uint8_t* rgba) {
-    const char* dir = std::getenv("DEMO_TEST_ARTIFACTS");
-    std::filesystem::path folder = dir != nullptr ? dir : ".";
-    std::filesystem::create_directories(folder);
-    const std::filesystem::path path = folder / (name + ".png");
+    const std::filesystem::path path = artifact_folder() / (name + ".png");
 
     // Image rows top-down, each behind a filter byte 0, in stored (uncompressed) deflate blocks.
     std::vector<uint8_t> raw;

@@ -34,8 +34,7 @@ struct ScreenPoint {
 };
 ScreenPoint project(double x, double y, double z);
 
-// Writes the picture as a PNG into the test artifact folder (DEMO_TEST_ARTIFACTS, or the
-// working folder) and returns its path.
+// Writes the picture as a PNG into the test's artifact folder (artifacts.h) and returns its path.
 std::string save_png(const std::string& name, const uint8_t* rgba);
 
 // Pearson correlation of two RGBA pictures of one size, over their RGB values (alpha left out).
