@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Browser figures, in one run: the page's size, the time from the click on "play" to the first
-frame, frames per second of each scene in headless Chromium (SwiftShader WebGL 2) against
-the native headless renderer (Mesa llvmpipe) on the same machine, the same frames 10 ms of
-script apart, and the live page's frame times per scene, classic against the adaptive sharp
-picture in a box SHARP_BOX pixels wide, with the sizes the adaptive picture took. Prints
-figures; never fails on a time.
+frame, the page's floor (frames that only clear the demo's target and copy it to the canvas),
+frames per second of each scene in headless Chromium (SwiftShader WebGL 2) against that floor
+and against the native headless renderer (Mesa llvmpipe) on the same machine, the same frames
+10 ms of script apart, and the live page's frame times per scene (p99, median and the share of
+frames presented late), classic against the adaptive sharp picture in a box SHARP_BOX pixels
+wide, with the sizes the adaptive picture took. Prints figures; never fails on a time.
 Usage: PYTHONPATH=tests/e2e/lib web_bench.py NATIVE_BUILD WEB_BUILD [SHARP_BOX]"""
 import os
 import statistics
@@ -21,6 +22,8 @@ CLICK_RUNS = 3
 SHARP_BOX = 1280   # device pixels: the adaptive sharp run's box (its canvas, a baked width)
 SMOOTH_MARGIN_MS = 2.0  # adaptive sharp as smooth as classic: p99 at most classic's + this
 LIVE_RUN_S = 300   # the longest a live run may take to end
+FLOOR_FRAMES = 300  # frames of each floor measure, some 3 s on SwiftShader
+LATE_INTERVALS = 1.5  # a frame is late when it comes this many refresh intervals after the one before
 
 
 def scene_windows(native_build):
@@ -62,11 +65,22 @@ def click_to_first_frame(server):
               f"({', '.join(f'{r:.0f}' for r in results)}; fresh page each, sound opened)")
 
 
+def floor_rate(browser, parts):
+    browser.js("document.title = ''; window.demoFloor(arguments[0], arguments[1]);", FLOOR_FRAMES, parts)
+    browser.wait_title(["ready"], 120)
+    stats = browser.js("return window.demoFloorStats();")
+    return stats["frames"] / (stats["ms"] / 1000)
+
+
 def browser_scenes(server, scenes):
+    """Each scene's frames per second, and the page's floor in frames per second: measured before
+    the scenes and after them (clear and copy together), and each part alone."""
     browser = web_lib.Browser()
     try:
         browser.open(server.url(f"?seek=0&step={STEP}"))
         browser.wait_title(["ready"], 60)
+        floor = {"before": floor_rate(browser, "both"), "clear": floor_rate(browser, "clear"),
+                 "copy": floor_rate(browser, "copy")}
         rates = {}
         for name, start, end in scenes:
             browser.js("window.demoSeekWindow(arguments[0], arguments[1], arguments[2]);"
@@ -75,7 +89,8 @@ def browser_scenes(server, scenes):
             browser.wait_title(["ready"], 600)
         for w in browser.js("return window.demoSeekStats().windows;"):
             rates[w["name"]] = (w["frames"] / (w["ms"] / 1000), w["frames"])
-        return rates
+        floor["after"] = floor_rate(browser, "both")
+        return rates, floor
     finally:
         browser.close()
 
@@ -111,15 +126,20 @@ def live_run(server, query, box):
     return scenes, refresh
 
 
+def late_share(times, refresh):
+    return sum(t > LATE_INTERVALS * refresh for t in times) / len(times)
+
+
 def adaptive_against_classic(server, box):
     classic, refresh = live_run(server, "?autostart", box)
     sharp, sharp_refresh = live_run(server, f"?autostart&adaptive={box}", box)
     print(f"Live frame times per scene (ms between presented frames), in a window whose 4:3 box is {box} "
           f"device pixels wide: classic 640 x 480 against the adaptive sharp picture (budget: the "
           f"refresh interval the page measured, {sharp_refresh:.1f} ms; {refresh:.1f} ms in the classic "
-          f"run's page); smooth as classic: p99 at most classic's + {SMOOTH_MARGIN_MS:g} ms:")
-    print(f"  {'scene':20} {'classic p99':>11} {'median':>7} {'sharp p99':>10} {'median':>7} "
-          f"{'widths drawn (frames)':32} smooth")
+          f"run's page); late: presented more than {LATE_INTERVALS:g} refresh intervals after the frame "
+          f"before; smooth as classic: p99 at most classic's + {SMOOTH_MARGIN_MS:g} ms:")
+    print(f"  {'scene':20} {'classic p99':>11} {'median':>7} {'late':>6} {'sharp p99':>10} {'median':>7} "
+          f"{'late':>6} {'widths drawn (frames)':32} smooth")
     for name in dict.fromkeys(list(classic) + list(sharp)):  # in the order the scenes come
         if name not in classic or name not in sharp:
             print(f"  {name:20} not seen in both runs")
@@ -128,9 +148,9 @@ def adaptive_against_classic(server, box):
         widths = sharp[name][1]
         drawn = ", ".join(f"{w} ({widths.count(w)})" for w in sorted(set(widths), reverse=True))
         verdict = "yes" if p99(s_times) <= p99(c_times) + SMOOTH_MARGIN_MS else "no"
-        print(f"  {name:20} {p99(c_times):11.1f} {statistics.median(c_times):7.1f} {p99(s_times):10.1f} "
-              f"{statistics.median(s_times):7.1f} "
-              f"{drawn:32} {verdict}")
+        print(f"  {name:20} {p99(c_times):11.1f} {statistics.median(c_times):7.1f} "
+              f"{late_share(c_times, refresh):6.1%} {p99(s_times):10.1f} {statistics.median(s_times):7.1f} "
+              f"{late_share(s_times, sharp_refresh):6.1%} {drawn:32} {verdict}")
 
 
 def main():
@@ -152,21 +172,28 @@ def main():
                 name, rest = line[len("native scene: "):].split(": ")
                 native_rates[name] = float(rest.split()[0])
         scenes = scene_windows(native_build)
-        page_rates = browser_scenes(server, scenes)
-        print_rates(scenes, page_rates, native_rates)
+        page_rates, floor = browser_scenes(server, scenes)
+        print_rates(scenes, page_rates, native_rates, floor)
         adaptive_against_classic(server, box)
     finally:
         server.close()
 
 
-def print_rates(scenes, page_rates, native_rates):
-    print(f"Frames per second per scene, frames {STEP} ms of script apart, each finished before it counts:")
-    print(f"  {'scene':20} {'Chromium':>9} {'native':>9} {'ratio':>6}")
+def print_rates(scenes, page_rates, native_rates, floor):
+    base = (floor["before"] + floor["after"]) / 2
+    print(f"The page's floor in Chromium, frames that only clear the {web_lib.WIDTH} x {web_lib.HEIGHT} target "
+          f"and copy it to the canvas, timed as the scenes: {base:.1f} frames/s ({1000 / base:.2f} ms a frame; "
+          f"{floor['before']:.1f} before the scenes, {floor['after']:.1f} after); the clear alone "
+          f"{floor['clear']:.1f} frames/s ({1000 / floor['clear']:.2f} ms), the copy alone {floor['copy']:.1f} "
+          f"({1000 / floor['copy']:.2f} ms)")
+    print(f"Frames per second per scene, frames {STEP} ms of script apart, each finished before it counts; "
+          f"share of the floor, and against the native renderer:")
+    print(f"  {'scene':20} {'Chromium':>9} {'floor':>6} {'native':>9} {'ratio':>6}")
     for name, _, _ in scenes:
         page, frames = page_rates.get(name, (0.0, 0))
         nat = native_rates.get(name, 0.0)
         ratio = page / nat if nat else 0.0
-        print(f"  {name:20} {page:9.1f} {nat:9.1f} {ratio:6.2f}   ({frames} frames)")
+        print(f"  {name:20} {page:9.1f} {page / base:6.2f} {nat:9.1f} {ratio:6.2f}   ({frames} frames)")
 
 
 if __name__ == "__main__":

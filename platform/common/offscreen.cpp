@@ -110,11 +110,16 @@ void set_view(int width, int height) {
 void blit_to_window(const picture_size::Placement& p, int window_width, int window_height) {
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     // The clear colour is the demo's (never changed from black); only the bars need it. The
-    // layer clears the viewport only, so the viewport is the window's for it.
+    // layer clears the viewport only, so the viewport is the window's for it. QUIRK: cleared
+    // even where the picture covers the window: Chromium wipes a canvas it has shown at the next
+    // clear, draw or read, not at a blit, so a blit alone would be wiped before it is shown.
     glViewport(0, 0, window_width, window_height);
     glClear(GL_COLOR_BUFFER_BIT);
-    glBlitFramebuffer(0, 0, view_w, view_h, p.x, p.y, p.x + p.width, p.y + p.height, GL_COLOR_BUFFER_BIT,
-                      GL_LINEAR);
+    // At one texel a pixel, linear filtering weighs only the texel under each pixel's centre: the
+    // nearest texel is the same copy, without the filter's work (a quarter of a copy's time on
+    // SwiftShader).
+    const GLenum filter = p.width == view_w && p.height == view_h ? GL_NEAREST : GL_LINEAR;
+    glBlitFramebuffer(0, 0, view_w, view_h, p.x, p.y, p.x + p.width, p.y + p.height, GL_COLOR_BUFFER_BIT, filter);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glViewport(0, 0, view_w, view_h);
 }

@@ -262,12 +262,24 @@ void draw_tiles(int kept) {
     es.Disable(GL_SCISSOR_TEST);
 }
 
+// Black modulated by a texture whose alpha is 1 everywhere is black with the colour's alpha,
+// whatever the texels: such a batch (the fade quad, every frame) is drawn untextured, which
+// spares a window's worth of filtered texture reads on a software GPU.
+bool black_on_opaque_texture() {
+    if (!bound_texture_opaque()) return false;
+    for (int i = 0; i < batch.vertex_count; ++i) {
+        const float* c = batch.vertices[i].colour;
+        if (c[0] != 0.0f || c[1] != 0.0f || c[2] != 0.0f) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void flush_batch() {
     if (batch.index_count > 0) {
         // Everything this depends on flushes before it changes.
-        const bool textured = state.enables.texturing && bound_texture_complete();
+        const bool textured = state.enables.texturing && bound_texture_complete() && !black_on_opaque_texture();
         use_program(gpu.programs[(batch.bitmaps ? 2 : 0) + (textured ? 1 : 0)]);
         bind_vertex_array(gpu.vertex_array);
         bind_array_buffer(gpu.vertex_buffer);

@@ -125,4 +125,9 @@ bool bound_texture_complete() {
     return t.has_image[t.bound] && t.unmipmapped[t.bound];
 }
 
+bool bound_texture_opaque() {
+    const Textures& t = state.textures;
+    return t.bound < kTrackedTextures && t.opaque[t.bound];
+}
+
 }  // namespace glfixed

@@ -77,6 +77,7 @@ struct TexGen {
 struct Textures {
     bool has_image[kTrackedTextures] = {};
     bool unmipmapped[kTrackedTextures] = {};  // false: the default filter, which wants mipmaps
+    bool opaque[kTrackedTextures] = {};       // level 0 has no alpha (luminance, RGB): 1 everywhere
     GLuint bound = 0;
 };
 
@@ -178,6 +179,7 @@ void bind_vertex_array(GLuint vertex_array);
 void bind_array_buffer(GLuint buffer);
 void forget_bindings();  // the GPU's bindings went back to none (a restart)
 bool bound_texture_complete();
+bool bound_texture_opaque();
 
 // Client arrays kept in GPU buffers and drawn with a vertex shader (gpu_arrays.cpp).
 bool gpu_arrays_start();

@@ -81,7 +81,10 @@ void tex_image_2d(GLenum target, GLint level, GLsizei width, GLsizei height, GLi
                   GLenum type, const GLvoid* pixels) {
     flush_batch();
     Textures& t = state.textures;
-    if (target == GL_TEXTURE_2D && level == 0 && t.bound < kTrackedTextures) t.has_image[t.bound] = true;
+    if (target == GL_TEXTURE_2D && level == 0 && t.bound < kTrackedTextures) {
+        t.has_image[t.bound] = true;
+        t.opaque[t.bound] = format == GL_LUMINANCE || format == GL_RGB;
+    }
     if (format == GL_LUMINANCE && type == GL_UNSIGNED_BYTE && pixels != nullptr && width > 0 && height > 0 &&
         long(width) * height <= kMaxExpandedTexels) {
         expand_luminance(width, height, static_cast<const uint8_t*>(pixels));

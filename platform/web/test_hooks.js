@@ -4,6 +4,7 @@
 //                       a sharp picture fixed at the whole of a box W pixels wide (the canvas's
 //                       width then says which one); window.demoForceWidth(W) draws the next
 //                       frames W pixels wide (a baked width), the canvas with them;
+//                       window.demoFloor(N) times the page's floor (below);
 //   ?autostart          start a run without a click; with &sharp=W, a run fixed at a sharp box
 //                       W wide; with &adaptive=W, the adaptive sharp picture in such a box;
 //                       window.demoFrameLog() gives each presented frame's time, scene and
@@ -139,6 +140,34 @@
     slice();
   }
   window.demoSeek = seekTo;
+
+  // The page's floor, timed as the seek hook times its frames: `count` frames that only clear
+  // the demo's target (colour and depth, at its view's size) and copy it to the canvas, each part
+  // alone when `parts` says 'clear' or 'copy'; then the title says "ready" and
+  // window.demoFloorStats() gives { frames, ms }. Between seeks only: the picture drawn so far
+  // is lost.
+  const floor = { frames: 0, ms: 0 };
+  window.demoFloor = (count, parts = 'both') => {
+    document.title = 'seeking';
+    const gl = canvasGL();
+    Object.assign(floor, { frames: 0, ms: 0 });
+    const slice = () => {
+      const start = performance.now();
+      let frames = 0;
+      while (floor.frames + frames < count && performance.now() - start < SEEK_SLICE_MS) {
+        if (parts !== 'copy') gl.clear(gl.COLOR_BUFFER_BIT | gl.DEPTH_BUFFER_BIT);
+        if (parts !== 'clear') page.demo._demo_show_again();
+        frames++;
+      }
+      gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, seek.probe);
+      floor.frames += frames;
+      floor.ms += performance.now() - start;
+      if (floor.frames < count) setTimeout(slice, 0);
+      else document.title = 'ready';
+    };
+    slice();
+  };
+  window.demoFloorStats = () => ({ ...floor });
   window.demoForceWidth = (width) => page.demo._demo_force_width(width) === 1;
   window.demoSeekWindow = (name, from, to) => seek.windows.push({ name, from, to, frames: 0, ms: 0 });
   window.demoSeekJump = (t) => { seek.next = t; };
