@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # The player started full screen through XWayland (weston's X server and X window manager,
-# tests/e2e/lib/weston.bash) is full screen on every start, not only as the X server's first
-# window: weston's window manager maps a later window as an ordinary one, whatever state it was
-# created with, so the player asks again once its window shows. Each of two starts on one X
-# server: the window manager's own record of the window's state (_NET_WM_STATE, which it
-# rewrites when it maps a window: empty for an ordinary one) says full screen, the window covers
-# the X screen from its corner (an ordinary one sits below weston's panel), and weston's output
-# shows the 4:3 picture with black bars. Screenshots are kept with the test's artifacts.
+# tests/e2e/lib/weston.bash) is full screen on each start: weston's window manager maps a window
+# as an ordinary one whatever state it was created with (seen here on every start but, now and
+# then, the X server's first), so the player asks again once its window shows. Each of two
+# starts on one X server: the window manager's own record of the window's state
+# (_NET_WM_STATE, which it rewrites when it maps a window: empty for an ordinary one) says full
+# screen, the window covers the X screen from its corner (an ordinary one sits below weston's
+# panel), and weston's output shows the 4:3 picture with black bars. Screenshots are kept with
+# the test's artifacts.
 set -u
 here=$(dirname "$0")
 . "$here/../lib/weston.bash"
