@@ -11,6 +11,7 @@ set -u
 here=$(dirname "$0")
 . "$here/../lib/lib.bash"
 . "$here/../../../scripts/lib.sh"
+. "$e2e_lib/shots.bash"
 build=$1
 dir=$(artifacts)
 work=$(mktemp -d /tmp/demo-sharp.XXXXXX)
@@ -22,56 +23,35 @@ cleanup() {
 }
 trap cleanup EXIT
 start_xvfb "$work" 1920x1080
-target=11550
 
 # attempt NAME RESIZE ARGS...: plays the demo with ARGS at tick_scale times real time (resizing
 # its window to RESIZE, e.g. 1000x750, once it draws, unless RESIZE is -), takes a screenshot of
-# its window when the scene time reaches the target (timed from the shim's frame log: scene time and wall clock of each
-# frame), and ends it. False when the frame on screen may lie outside the words' window (a busy
-# machine's slow frames).
+# its window when the scene time reaches the words (shots.bash), and ends it. False when the
+# frame on screen may lie outside the words' window (a busy machine's slow frames).
 attempt() {
-    local name=$1 resize=$2 log=$work/$1.log
+    local name=$1 resize=$2 log=$work/$1.log win
     shift 2
     rm -f "$log"
     DEMO_SHIM_TICK_SCALE=$tick_scale DEMO_SHIM_LOG=$log LD_PRELOAD=$build/tests/libdemo_shim.so start_demo "$build" "$@"
-    local win
     win=$(xdotool search --onlyvisible --name "^Swirlcoil\$" | head -1)
     if [ "$resize" != - ]; then
         DEMO_SHIM_TICK_SCALE=$tick_scale wall_at_scene_time "$log" 0 1000 90 >/dev/null || fail "$name: no frame drawn"
         xdotool windowsize "$win" "${resize%x*}" "${resize#*x}"
     fi
-    local at stopped
-    at=$(DEMO_SHIM_TICK_SCALE=$tick_scale wall_at_scene_time "$log" 10000 $target 90) || fail "$name: the frame log never reached 10 s of scene time"
-    while [ "$(now_ms)" -lt "$at" ]; do sleep 0.01; done
-    # Stopped while the screenshot is taken: the window keeps the last frame it presented.
-    kill -STOP $pid
-    stopped=$(now_ms)
-    import -window "$win" "$dir/sharp_$name.png"
-    kill -CONT $pid
+    shoot_at_words "$log" 10000 90 import -window "$win" "$dir/sharp_$name.png" ||
+        fail "$name: the frame log never reached 10 s of scene time"
     xdotool key Escape
     wait_pid_ms $pid 15000
     [ "$rc" = 0 ] || fail "$name: exit code $rc"
     pid=""
-    # The last two frames logged before the stop (a frame is logged just before its swap).
-    local range
-    range=$(awk -v s="$stopped" '$1 == "frame" && $NF <= s { before = last; last = $3 } END { print before + 0, last + 0 }' "$log")
-    shown="frame at t=${range/ / or } ms on screen"
-    echo "$name: $(identify -format %wx%h "$dir/sharp_$name.png"), $shown"
-    [ "${range% *}" -gt 11300 ] && [ "${range#* }" -lt 11700 ]
+    words_on_screen "$log" "$name: $(identify -format %wx%h "$dir/sharp_$name.png")"
 }
 
-# QUIRK: on a busy machine a slow frame can still be on screen when the words' 400 ms window
-# has begun or over when it has ended; the screenshot then misses them, and the run is made
-# again within this budget, each retry reported.
-retries=2
-# shot NAME RESIZE ARGS...: attempt, again while the screenshot missed the words.
+# shot NAME RESIZE ARGS...: attempt, again while the screenshot missed the words. QUIRK:
+# retried, as shots.bash says.
 shot() {
-    local try
-    for (( try = 1; ; try++ )); do
-        attempt "$@" && return 0
-        retry_or_fail "$1" "$try" $retries frame-outside-words "$shown" ||
-            fail "$1: the screenshots missed the words in $try runs"
-    done
+    retry_within "$1" words_retries frame-outside-words attempt "$@" ||
+        fail "$1: the screenshots missed the words in $(( words_retries + 1 )) runs"
 }
 
 # The sharp runs' clock at 0.4 times real time: a sharp frame can take a quarter second on a

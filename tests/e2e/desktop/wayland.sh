@@ -12,57 +12,31 @@
 # Screenshots are kept with the test's artifacts.
 set -u
 here=$(dirname "$0")
-. "$here/../lib/lib.bash"
-. "$here/../../../scripts/lib.sh"
-. "$e2e_lib/weston.bash"
-build=$(cd "$1" && pwd)
-out="$(artifacts)/wayland"
-mkdir -p "$out"
-work=$(mktemp -d /tmp/demo-wayland.XXXXXX)
-pid=""
-cleanup() {
-    [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
-    stop_weston
-    rm -rf "$work"
-}
-trap cleanup EXIT
+. "$here/../lib/weston.bash"
+. "$e2e_lib/shots.bash"
+weston_test "$1" wayland
 
-# shot_full WAY NAME: the output shows the 4:3 picture with black bars (its edges reached while
-# the swirl fills the picture, in its first 14 s of scene time).
-# QUIRK: weston's software repaint may still show the frame before the last change, so a
-# screenshot is taken again, up to shot_retries times, each retry reported.
-shot_retries=4
-shot_full() {
-    local edges="" try t verdict
-    for (( try = 1; ; try++ )); do
-        sleep 1
-        t=$(awk '$1 == "frame" { t = $3 } END { print t + 0 }' "$log" 2>/dev/null || echo 0)
-        [ "$t" -gt 14000 ] && edges=--no-edges
-        weston_shot "$out/$1_$2.png" || fail "no screenshot of weston's output"
-        verdict=$(python3 "$e2e_lib/picture_bars.py" $edges "$out/$1_$2.png" "$1 $2" 2>&1) && { echo "$verdict"; return 0; }
-        echo "$verdict"
-        verdict=$(awk '{ printf "%s%s", (NR > 1 ? "; " : ""), $0 }' <<<"$verdict")
-        retry_or_fail "$1-$2" "$try" $shot_retries picture-not-barred "$verdict" ||
-            fail "$1 $2: not the 4:3 picture full screen"
-    done
-}
+# shot_full WAY NAME: the output shows the 4:3 picture with black bars. QUIRK: retried, as
+# shots.bash says.
+shot_full() { barred_shot "$1-$2" "$out/$1_$2.png" "$1 $2" 1 played_scene_time weston_shot; }
 
 # shot_window WAY NAME: the output shows the desktop beside a window: most of the bars' area
-# (the sides of the output outside its 4:3 middle) is lit by weston's desktop.
+# (the sides of the output outside its 4:3 middle) is lit by weston's desktop. QUIRK: retried
+# for the same late repaint as shot_full.
 shot_window() {
-    local try share
-    for (( try = 1; ; try++ )); do
-        sleep 1
-        weston_shot "$out/$1_$2.png" || fail "no screenshot of weston's output"
-        share=$(convert "$out/$1_$2.png" \( -clone 0 -crop 130x1000+0+0 +repage \) \
-            \( -clone 0 -crop 130x1000+1470+0 +repage \) -delete 0 +append \
-            -colorspace HSB -channel B -separate -threshold 7% -format '%[fx:mean]' info:)
-        echo "$1 $2: ${share} of the sides lit"
-        awk -v s="$share" 'BEGIN { exit !(s > 0.3) }' && return 0
-        # QUIRK: the same late repaint as in shot_full.
-        retry_or_fail "$1-$2" "$try" $shot_retries no-window "$share of the sides lit" ||
-            fail "$1 $2: the output does not show a window on the desktop"
-    done
+    retry_within "$1-$2" repaint_retries no-window desktop_beside_window "$@" ||
+        fail "$1 $2: the output does not show a window on the desktop"
+}
+desktop_beside_window() {
+    sleep 1
+    weston_shot "$out/$1_$2.png" || fail "no screenshot of weston's output"
+    local share
+    share=$(convert "$out/$1_$2.png" \( -clone 0 -crop 130x1000+0+0 +repage \) \
+        \( -clone 0 -crop 130x1000+1470+0 +repage \) -delete 0 +append \
+        -colorspace HSB -channel B -separate -threshold 7% -format '%[fx:mean]' info:)
+    echo "$1 $2: ${share} of the sides lit"
+    figure="$share of the sides lit"
+    awk -v s="$share" 'BEGIN { exit !(s > 0.3) }'
 }
 
 for way in wayland xwayland; do

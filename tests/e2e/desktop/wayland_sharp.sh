@@ -7,55 +7,32 @@
 # with the test's artifacts.
 set -u
 here=$(dirname "$0")
-. "$here/../lib/lib.bash"
-. "$here/../../../scripts/lib.sh"
-. "$e2e_lib/weston.bash"
-build=$(cd "$1" && pwd)
-out="$(artifacts)/wayland"
-mkdir -p "$out"
-work=$(mktemp -d /tmp/demo-wayland-sharp.XXXXXX)
-pid=""
-cleanup() {
-    [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
-    stop_weston
-    rm -rf "$work"
-}
-trap cleanup EXIT
+. "$here/../lib/weston.bash"
+. "$e2e_lib/shots.bash"
+weston_test "$1" wayland
 
 # --sharp on a scale-2 output, natively: the words at 11,550 ms drawn at the output's pixels.
 start_weston "$work" 2
-target=11550
 tick_scale=0.25  # weston repaints in software: a few frames a second on a loaded machine
-# attempt NAME ARGS...: screenshot when scene time reaches the target; false when the frame on
-# screen may lie outside the words' window.
+# attempt NAME ARGS...: screenshot when scene time reaches the words (shots.bash); false when
+# the frame on screen may lie outside the words' window.
 attempt() {
-    local name=$1 at stopped range
+    local name=$1
     shift
     DEMO_SHIM_TICK_SCALE=$tick_scale play wayland "$log" "$@"
-    at=$(DEMO_SHIM_TICK_SCALE=$tick_scale wall_at_scene_time "$log" 5000 $target 120) || fail "$name: never reached 5 s of scene time"
-    while [ "$(now_ms)" -lt "$at" ]; do sleep 0.01; done
-    # Stopped while the screenshot is taken: weston keeps the last frame presented.
-    kill -STOP "$pid"
-    stopped=$(now_ms)
-    sleep 0.5  # weston's repaint of that frame
-    weston_shot "$out/scale2_$name.png"
-    kill -CONT "$pid"
+    shoot_at_words "$log" 5000 120 repainted_shot "$out/scale2_$name.png" ||
+        fail "$name: never reached 5 s of scene time"
     weston_keys Escape
     ended "scale 2 $name" Escape
-    range=$(awk -v s="$stopped" '$1 == "frame" && $NF <= s { before = last; last = $3 } END { print before + 0, last + 0 }' "$log")
-    echo "scale 2 $name: frame at t=${range/ / or } ms on screen"
-    [ "${range% *}" -gt 11300 ] && [ "${range#* }" -lt 11700 ]
+    words_on_screen "$log" "scale 2 $name"
 }
-# shot NAME ARGS...: attempt, again while the screenshot missed the words.
-# QUIRK: a slow frame of a loaded machine can span the words' window; a fresh run is made, up to
-# twice, each reported.
+# repainted_shot FILE: weston keeps the last frame presented; the pause is its repaint of it.
+repainted_shot() { sleep 0.5; weston_shot "$1"; }
+# shot NAME ARGS...: attempt, again while the screenshot missed the words. QUIRK: retried, as
+# shots.bash says.
 shot() {
-    local try
-    for (( try = 1; ; try++ )); do
-        attempt "$@" && return 0
-        retry_or_fail "$1" "$try" 2 frame-outside-words "screenshot missed the words" ||
-            fail "scale 2 $1: the screenshots missed the words"
-    done
+    retry_within "$1" words_retries frame-outside-words attempt "$@" ||
+        fail "scale 2 $1: the screenshots missed the words"
 }
 log="$work/scale2.log"
 shot classic

@@ -6,10 +6,10 @@
 # picture only, and Escape ends it with code 0. Screenshots of each step are kept with the test's artifacts.
 set -u
 . "$(dirname "$0")/../lib/lib.bash"
+. "$e2e_lib/shots.bash"
 build=$1
 out="$(artifacts)/window_mode"
 mkdir -p "$out"
-bars="$e2e_lib/picture_bars.py"
 title=Swirlcoil
 [ -n "${DISPLAY:-}" ] || fail "no DISPLAY"
 
@@ -30,29 +30,10 @@ wait_geometry() {
         sleep 0.05
     done
 }
-# shot NAME: the window's content into NAME.png, checked for the 4:3 picture with its bars.
-# The swirl fills the picture until the squeeze at 15 s of scene time, which starts after the
-# window appeared; later shots check the bars but not that the picture reaches its edges.
-# QUIRK: on a busy machine the first frame at a new size can come later than the half second
-# given it, and the screenshot still shows the old one: taken again within this budget, each
-# retry reported.
-shot_retries=4
-shot() {
-    local edges="" try verdict
-    if [ $(( $(now_ms) - appeared )) -gt 14000 ]; then
-        edges=--no-edges
-        echo "note: past the swirl's first 14 s, the picture's edges are not checked"
-    fi
-    for (( try = 1; ; try++ )); do
-        sleep 0.5
-        import -window "$win" "$out/$1.png" || fail "no screenshot of the window"
-        verdict=$(python3 "$bars" $edges "$out/$1.png" "$1" 2>&1) && { echo "$verdict"; return 0; }
-        echo "$verdict"
-        verdict=$(awk '{ printf "%s%s", (NR > 1 ? "; " : ""), $0 }' <<<"$verdict")
-        retry_or_fail "$1" "$try" $shot_retries picture-not-barred "$verdict" ||
-            fail "$1: the picture is not 4:3 with black bars"
-    done
-}
+# shot NAME: the window's content into NAME.png, checked for the 4:3 picture with its bars
+# (the demo's clock starts about when its window appears). QUIRK: retried, as shots.bash says.
+since_shown() { echo $(( $(now_ms) - appeared )); }
+shot() { barred_shot "$1" "$out/$1.png" "$1" 0.5 since_shown import -window "$win"; }
 # cursor_at NAME X Y EXPECTED: the pointer moved to (X, Y) of the screen shows or hides the
 # cursor, within 2 s (the demo follows the pointer once a frame).
 cursor_at() {

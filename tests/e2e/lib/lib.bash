@@ -46,15 +46,33 @@ work_folder() {
 # of this test (WHERE) failed, true while BUDGET retries allow another, which it reports as one
 # line on stdout and, where the test command names one, in DEMO_RETRY_LOG (it sums them up):
 #   RETRY test=e2e.desktop.sharp where=classic attempt=2 budget=2 cause=frame-outside-words figure="..."
-# attempt is the try about to start; CAUSE one word, FIGURE what was measured. False once the
-# budget is spent: the caller fails then. retries.py writes the same line for Python tests.
+# attempt is the try about to start; CAUSE one word, FIGURE what was measured (its lines joined
+# by "; ", so the report stays one line). False once the budget is spent: the caller fails then.
+# retries.py writes the same line for Python tests.
 retry_or_fail() {
     [ "$2" -le "$3" ] || return 1
-    local test line
+    local test figure=${5//$'\n'/; } line
     test=$(basename "$(dirname "$0")").$(basename "$0" .sh)
-    line="RETRY test=e2e.$test where=$1 attempt=$(( $2 + 1 )) budget=$3 cause=$4 figure=\"${5//\"/\'}\""
+    line="RETRY test=e2e.$test where=$1 attempt=$(( $2 + 1 )) budget=$3 cause=$4 figure=\"${figure//\"/\'}\""
     echo "$line"
     [ -z "${DEMO_RETRY_LOG:-}" ] || echo "$line" >>"$DEMO_RETRY_LOG"
+}
+
+# retry_within WHERE BUDGET_VAR CAUSE ATTEMPT [ARGS...]: runs ATTEMPT ARGS (a command) until it
+# succeeds, at most 1 + the retries the variable named BUDGET_VAR allows, each retry reported by
+# retry_or_fail with the figure ATTEMPT left in `figure` (ATTEMPT sees its try, 1, 2, ..., in
+# `attempt`). False once the budget is spent: the caller fails then. The one shape of a retry in
+# these tests; its comment, tagged QUIRK:, says why the step may fail.
+retry_within() {
+    local where=$1 budget=${!2} cause=$3 attempt
+    shift 3
+    [[ $budget =~ ^[0-9]+$ ]] || fail "retry budget $2=$budget is not a count"
+    for (( attempt = 1; attempt <= budget + 1; attempt++ )); do
+        figure=""
+        "$@" && return 0
+        retry_or_fail "$where" "$attempt" "$budget" "$cause" "$figure" || return 1
+    done
+    return 1
 }
 
 artifacts() {

@@ -2,7 +2,7 @@
 line a retry taken, on stdout and, where the test command names one, in DEMO_RETRY_LOG (it sums
 them up):
   RETRY test=e2e.web.engine_webkit where=window attempt=2 budget=2 cause=kicks-off-beat figure="..."
-Imported by tests/e2e/web/*.py."""
+Imported by tests/e2e/web/*.py; retry_within is the one shape of a retry loop, as in lib.bash."""
 import os
 import sys
 
@@ -31,3 +31,17 @@ def retry_or_fail(where, attempt, budget, cause, figure):
         with open(log, "a") as f:
             f.write(line + "\n")
     return True
+
+
+def retry_within(where, budget, cause, attempt):
+    """Runs attempt(n) for n = 1, 2, ... until it succeeds, at most 1 + `budget` times, each
+    retry reported by retry_or_fail. `attempt` returns None on success, else the figure it
+    measured. True once an attempt succeeded; False once the budget is spent (the caller fails
+    then)."""
+    for n in range(1, budget + 2):
+        figure = attempt(n)
+        if figure is None:
+            return True
+        if not retry_or_fail(where, n, budget, cause, figure):
+            return False
+    return False

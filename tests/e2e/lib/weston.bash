@@ -1,7 +1,28 @@
-# The weston compositor for the Wayland runs of the player: sourced, not run. SDL crashes in
-# SDL_Init under weston's headless backend, so weston runs with its X11 backend as one window on
-# an Xvfb of the test's own. Keys and clicks reach the client that weston focuses through that
-# window (xdotool on the Xvfb); screenshots are taken of it.
+# The weston compositor for the Wayland runs of the player: sourced (with lib.bash and
+# scripts/lib.sh), not run. SDL crashes in SDL_Init under weston's headless backend, so weston
+# runs with its X11 backend as one window on an Xvfb of the test's own. Keys and clicks reach
+# the client that weston focuses through that window (xdotool on the Xvfb); screenshots are
+# taken of it.
+
+. "$(dirname "${BASH_SOURCE[0]}")/lib.bash"
+. "$src/scripts/lib.sh"  # free_display
+
+# weston_test BUILD NAME: what a weston test starts with: build (BUILD made absolute), out (the
+# artifacts' folder NAME), work (a fresh folder) and pid (no player yet); when the test ends,
+# the player is killed, weston stopped and work removed.
+weston_test() {
+    build=$(cd "$1" && pwd)
+    out="$(artifacts)/$2"
+    mkdir -p "$out"
+    work=$(mktemp -d "/tmp/demo-$2.XXXXXX")
+    pid=""
+    trap weston_test_end EXIT
+}
+weston_test_end() {
+    [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
+    stop_weston
+    rm -rf "$work"
+}
 
 weston_pid=""
 weston_xvfb_pid=""
@@ -71,10 +92,11 @@ weston_keys() {
 
 # play WAY LOG ARGS...: starts the player ($build/demo) with ARGS on weston (started with its
 # folder $work), natively (WAY wayland) or on weston's X server (xwayland), with the shim's
-# frame log in LOG; returns once it has presented a few frames; sets pid.
+# frame log in LOG; returns once it has presented a few frames; sets pid and play_log.
 play() {
     local way=$1 log=$2
     shift 2
+    play_log=$log
     rm -f "$log"
     if [ "$way" = wayland ]; then
         env -u DISPLAY XDG_RUNTIME_DIR="$work/run" WAYLAND_DISPLAY="$wayland_socket" DEMO_SHIM_LOG="$log" \
@@ -91,6 +113,10 @@ play() {
         sleep 0.2
     done
 }
+
+# played_scene_time: the scene time of the last frame in the frame log of the last play (0
+# before any).
+played_scene_time() { awk '$1 == "frame" { t = $3 } END { print t + 0 }' "$play_log" 2>/dev/null || echo 0; }
 
 # ended WAY WHAT: the player ends with code 0 within 15 s of WHAT.
 ended() {

@@ -93,25 +93,29 @@ win32_wine_setup() {
 # budget, each retry reported.
 win32_start_retries=2
 win32_start() {
-    local try started deadline
-    for (( try = 1; ; try++ )); do
-        "$WINE_LOADER" "$DEMO_EXE" >"$1" 2>"$2" &
-        pid=$!
-        started=$(now_ms)
-        deadline=$(( started + 60000 ))
-        while kill -0 $pid 2>/dev/null && [ "$(now_ms)" -lt "$deadline" ]; do
-            xdotool search --onlyvisible --classname '^demo\.exe$' >/dev/null 2>&1 && return 0
-            sleep 0.05
-        done
-        kill -0 $pid 2>/dev/null && return 0
-        grep -q 'nodrv_CreateWindow' "$2" || return 0
-        retry_or_fail wine-start "$try" $win32_start_retries wine-no-display-driver \
-            "ended after $(( $(now_ms) - started )) ms without a window, nodrv_CreateWindow in its trace" ||
-            fail "Wine had no display driver for the window in $try starts"
-        wait $pid 2>/dev/null
-        wineserver -k 2>/dev/null
-        wineserver -w 2>/dev/null
+    retry_within wine-start win32_start_retries wine-no-display-driver win32_start_once "$1" "$2" ||
+        fail "Wine had no display driver for the window in $(( win32_start_retries + 1 )) starts"
+}
+
+# win32_start_once STDOUT TRACE: one start of win32_start; false (with `figure` set) when Wine
+# had no display driver, the program and Wine ended.
+win32_start_once() {
+    local started deadline
+    "$WINE_LOADER" "$DEMO_EXE" >"$1" 2>"$2" &
+    pid=$!
+    started=$(now_ms)
+    deadline=$(( started + 60000 ))
+    while kill -0 $pid 2>/dev/null && [ "$(now_ms)" -lt "$deadline" ]; do
+        xdotool search --onlyvisible --classname '^demo\.exe$' >/dev/null 2>&1 && return 0
+        sleep 0.05
     done
+    kill -0 $pid 2>/dev/null && return 0
+    grep -q 'nodrv_CreateWindow' "$2" || return 0
+    figure="ended after $(( $(now_ms) - started )) ms without a window, nodrv_CreateWindow in its trace"
+    wait $pid 2>/dev/null
+    wineserver -k 2>/dev/null
+    wineserver -w 2>/dev/null
+    return 1
 }
 
 # win32_shot FILE: the demo's 640 x 480 corner of the screen.

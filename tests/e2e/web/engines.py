@@ -70,15 +70,17 @@ def click_and_record(browser, server, button, name, limit):
     its kicks; returns the seconds the context took to run.
     The sound is recorded twice at once (test_sound.record), so a recorder's own loss is told
     from the page's."""
-    attempt = 1
-    while True:
-        took, off_beat = record_once(browser, server, button, name, limit, must=attempt > RECORD_RETRIES)
-        if not off_beat:
-            return took
-        if not retries.retry_or_fail(name, attempt, RECORD_RETRIES, "kicks-off-beat", "; ".join(off_beat)):
-            fail(f"{browser.name}: the kicks of \"{button}\" were off the beat in {attempt} playbacks")
-        test_sound.silence_page(browser)
-        attempt += 1
+    took = {}
+
+    def attempt(n):
+        if n > 1:
+            test_sound.silence_page(browser)
+        took["s"], off_beat = record_once(browser, server, button, name, limit, must=n > RECORD_RETRIES)
+        return "; ".join(off_beat) if off_beat else None
+
+    if not retries.retry_within(name, RECORD_RETRIES, "kicks-off-beat", attempt):
+        fail(f"{browser.name}: the kicks of \"{button}\" were off the beat in {RECORD_RETRIES + 1} playbacks")
+    return took["s"]
 
 
 def record_once(browser, server, button, name, limit, must):

@@ -15,13 +15,14 @@ log="$out/trace.log"
 
 export WINEDEBUG=+timestamp,+system,+win,+wgl,+opengl,+font,+dsound
 trap 'xdotool keyup Escape 2>/dev/null; win32_end ${pid:-0}' EXIT
-win32_start "$out/stdout.log" "$log"
-xdotool search --onlyvisible --classname '^demo\.exe$' >/dev/null 2>&1 || fail "no window within 60 s"
 # The window exists from start-up step 3; the first Escape poll comes after all of start-up.
 # Wine replaces the X window when the pixel format is set, and a tap sent in between can be
 # lost, or land after that poll on a loaded machine: hold the key instead, pressing it again on
-# whichever window is newest, so Wine's key state says "down" whenever the poll comes.
+# whichever window is newest, so Wine's key state says "down" whenever the poll comes. Sets rc;
+# false when Wine's own exit crashed (below), the run ended.
 escape_during_start_up() {
+    win32_start "$out/stdout.log" "$log"
+    xdotool search --onlyvisible --classname '^demo\.exe$' >/dev/null 2>&1 || fail "no window within 60 s"
     local deadline=$(( $(now_ms) + 30000 ))
     while kill -0 $pid 2>/dev/null && [ "$(now_ms)" -lt "$deadline" ]; do
         win32_hold_escape
@@ -29,19 +30,17 @@ escape_during_start_up() {
     done
     xdotool keyup Escape 2>/dev/null
     wait_pid_ms $pid 1000
+    [ "$rc" = 139 ] || return 0
+    figure="exit code $rc"
+    win32_end $pid
+    return 1
 }
-escape_during_start_up
 # QUIRK: Wine's own Unix side can die of SIGSEGV (code 139, not the code a Windows-side fault
 # gives) as the process ends right after start-up: Wine's exit, not the demo's. The run is made
 # again within this budget, each retry reported.
 retries=1
-for (( try = 1; ; try++ )); do
-    [ "$rc" = 139 ] || break
-    retry_or_fail escape-in-start-up "$try" $retries wine-exit-sigsegv "exit code 139" || break
-    win32_end $pid
-    win32_start "$out/stdout.log" "$log"
-    escape_during_start_up
-done
+retry_within escape-in-start-up retries wine-exit-sigsegv escape_during_start_up ||
+    fail "Wine's exit crashed (exit code 139) in $(( retries + 1 )) runs"
 [ "$rc" = timeout ] && fail "still running 30 s after an Escape tap during start-up"
 [ "$rc" = 0 ] || fail "exit code $rc"
 grep -q 'wglSwapBuffers' "$log" && fail "a frame was presented although Escape came during start-up"

@@ -23,9 +23,9 @@ win32_wine_setup "$build"
 out=$(artifacts)/win32_demo
 mkdir -p "$out"
 
-# One playback: everything but the song's beat fails the test at once; the beat's verdict is
-# returned (1, with `verdict` set) for the retry below.
-play_once() {
+# start_playback: the null sink's recording and demo.exe started; returns once its first
+# picture shows, its sound threads raised.
+start_playback() {
     record_sink "$out/sound.u8" "$out/parec.log"
     trap 'kill $rec 2>/dev/null; win32_end ${pid:-0}' EXIT
     sleep 0.5
@@ -39,25 +39,34 @@ play_once() {
     first=$(now_ms)
     echo "first picture $(( first - launched )) ms after the launch (Wine start-up included)"
     win32_raise_sound_threads $pid
+}
 
+# picture_lit: the picture 4 s after the first is not black.
+picture_lit() {
     sleep 4
     win32_shot "$out/after_4s.png"
     share=$(win32_lit_share "$out/after_4s.png")
     echo "4 s later: ${share} of the pixels lit"
     awk -v s="$share" 'BEGIN { exit !(s > 0.005) }' || fail "the picture 4 s after the first is black"
+}
 
+# ends_by_itself: the program ends with code 0, DirectSound having opened.
+ends_by_itself() {
     wait_pid_ms $pid 110000
     ended=$(now_ms)
     [ "$rc" = timeout ] && fail "still running 110 s after its first picture"
     echo "exit code $rc, $(( ended - first )) ms after the first picture showed"
     [ "$rc" = 0 ] || fail "exit code $rc"
     grep -q "no sound device" "$out/trace.log" && fail "DirectSound did not open"
+}
 
-    # The last frame presented has t <= 82000 ms and the next one ends the program unpresented, so
-    # the swaps span the 82,000 ms script less two pieces this run's own trace bounds: the lead-in
-    # from the clock's start to the first swap (within the time since the rendering context was
-    # made current, the last GL set-up the trace shows) and the tail from the last frame to the
-    # script's end (within the last frame steps).
+# frames_span_the_script: the last frame presented has t <= 82000 ms and the next one ends the
+# program unpresented, so the swaps span the 82,000 ms script less two pieces this run's own
+# trace bounds: the lead-in from the clock's start to the first swap (within the time since the
+# rendering context was made current, the last GL set-up the trace shows) and the tail from the
+# last frame to the script's end (within the last frame steps).
+frames_span_the_script() {
+    local swaps shown lead_in tail_step low high
     swaps=$(grep -c 'wglSwapBuffers' "$out/trace.log")
     read -r shown lead_in tail_step <<<"$(grep ':wgl:' "$out/trace.log" | awk -F: '
         /wglSwapBuffers/ {
@@ -77,14 +86,18 @@ play_once() {
     high=$(( 82000 + tail_step + 20 ))
     [ "$shown" -ge "$low" ] && [ "$shown" -le "$high" ] ||
         fail "frames presented over $shown ms, expected the 82,000 ms script ($low to $high ms with this run's own lead-in and frame steps)"
+}
 
+# song_recorded: the recording ended and analysed by the portable build's analysis (where the
+# song starts, its level, gaps and kicks), the kicks of most of the song in kicks.txt. Its
+# verdict asks 3 ms of every single interval, which Wine's mixing period does not give. Sets
+# gaps.
+song_recorded() {
     sleep 0.5
     kill $rec 2>/dev/null
     wait $rec 2>/dev/null
-    bytes=$(stat -c %s "$out/sound.u8")
-    echo "recorded $bytes bytes from nul.monitor"
-    # The analysis of the portable build: where the song starts, its level, gaps and kicks. Its
-    # verdict asks 3 ms of every single interval, which Wine's mixing period does not give.
+    echo "recorded $(stat -c %s "$out/sound.u8") bytes from nul.monitor"
+    local report head_s
     report=$(python3 "$onsets" "$out/sound.u8")
     echo "$report"
     head_s=$(sed -n 's/^first sound at \([0-9.]*\) s.*/\1/p' <<<"$report")
@@ -96,6 +109,11 @@ play_once() {
     [ "$gaps" -gt 0 ] && echo "note: $gaps dropouts around song positions 8 and 9 (Wine's mixer under load)"
     python3 "$onsets" "$out/sound.u8" "$(awk -v h="$head_s" 'BEGIN { print h + 5 }')" \
         "$(awk -v h="$head_s" 'BEGIN { print h + 45 }')" >"$out/kicks.txt" || fail "no kick onsets"
+}
+
+# kicks_on_the_beat: the beat's verdict on kicks.txt, its figures in beat.txt; false when the
+# kicks are off the beat.
+kicks_on_the_beat() {
     awk '
         { t[NR] = $1 * 1000 }
         END {
@@ -128,8 +146,20 @@ play_once() {
         }' "$out/kicks.txt" >"$out/beat.txt"
     local beat_ok=$?
     cat "$out/beat.txt"
-    [ $beat_ok = 0 ] && return 0
-    verdict="$(tail -1 "$out/beat.txt"); $gaps dropouts"
+    return $beat_ok
+}
+
+# play_once: one playback, step by step. Everything but the song's beat fails the test at once;
+# the beat's verdict is returned (false, with `figure` set, Wine wound down) for the retry below.
+play_once() {
+    start_playback
+    picture_lit
+    ends_by_itself
+    frames_span_the_script
+    song_recorded
+    kicks_on_the_beat && return 0
+    figure="$(tail -1 "$out/beat.txt"); $gaps dropouts"
+    win32_end "$pid"
     return 1
 }
 
@@ -138,9 +168,5 @@ play_once() {
 # moved three kicks 10 to 30 ms). The playback is made again within this budget, each retry
 # reported so its rate stays in view.
 retries=2
-for try in 1 2 3; do
-    play_once && break
-    win32_end "$pid"
-    retry_or_fail demo "$try" $retries kicks-off-beat "$verdict" ||
-        fail "the recorded song does not keep its beat (recording: $out/sound.u8)"
-done
+retry_within demo retries kicks-off-beat play_once ||
+    fail "the recorded song does not keep its beat (recording: $out/sound.u8)"
