@@ -144,6 +144,11 @@ int Controller::frame(float cost_ms) {
     return current;
 }
 
+float frame_cost(float drawing_ms, float interval_ms, float budget_ms) {
+    const float over = budget_ms * Controller::kOverFactor;
+    return interval_ms > over && drawing_ms <= over ? interval_ms : drawing_ms;
+}
+
 // ---------------------------------------------------------------------------------------------
 
 namespace {
