@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""How the page times its frames, in headless Chromium:
+"""How the page times its frames, in headless Chromium (and the second part in Firefox ESR too,
+which offers no timer query: its frames are timed by fences alone):
 1. the refresh budget: with late animation frames among the idle ones the page samples (the test
    keeps the page's main thread busy now and then), the budget the adaptive picture gets is
    still headless Chromium's 60 Hz refresh interval, not a late frame's;
@@ -19,6 +20,7 @@ import time
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
+import retries  # noqa: E402
 import web_lib  # noqa: E402
 from web_lib import fail  # noqa: E402
 
@@ -33,6 +35,12 @@ LIVE_S = 6               # of a run whose size follows the machine
 HIDDEN_BOX_WIDTH = 960
 GENEROUS_BUDGET_MS = 750
 SETTLED_FRAMES = 20
+SETTLE_S = 60
+# QUIRK: the run's first frames pay for compiling the shaders (up to a second each on
+# SwiftShader) and send the picture to its floor; on a machine loaded past a frame in 300 ms
+# at 640 x 480 it does not climb back to the box within the wait. The run is made again on a
+# fresh page within this budget, each retry reported.
+SETTLE_RETRIES = 1
 HIDDEN_S = 4.5
 FRAMES_AFTER = 10        # frames compared after the spell: fewer than a step up needs
 SLOW_FRAMES = """
@@ -78,7 +86,7 @@ def sync_calls(browser, what):
     frames = browser.js("return window.demoFrameLog();")
     widths = sorted({f[2] for f in frames})
     calls = browser.js("return window.demoSyncCalls(true);")
-    print(f"{what}: {len(frames)} frames, widths {widths}, synchronous calls {calls or 'none'}")
+    print(f"{browser.name}, {what}: {len(frames)} frames, widths {widths}, synchronous calls {calls or 'none'}")
     if calls:
         fail(f"{what}: synchronous calls in the frame path: {calls}")
     # The count itself: a read made through the hooks is seen.
@@ -93,10 +101,26 @@ def live_run(browser, server):
     sync_calls(browser, "live adaptive run")
 
 
+def settled_run(browser, server):
+    """An adaptive run whose last SETTLED_FRAMES frames were drawn at the box's width."""
+    settled = f"window.demoFrameLog().slice(-{SETTLED_FRAMES}).every(f => f[2] === {HIDDEN_BOX_WIDTH})"
+    attempt = 1
+    while True:
+        start_adaptive(browser, server, HIDDEN_BOX_WIDTH, GENEROUS_BUDGET_MS)
+        deadline = time.time() + SETTLE_S
+        while time.time() < deadline:
+            if browser.js(f"return {settled};"):
+                return
+            time.sleep(0.2)
+        frames = browser.js("return window.demoFrameLog();")
+        figure = (f"{len(frames)} frames in {SETTLE_S} s, the last widths {[f[2] for f in frames[-SETTLED_FRAMES:]]}")
+        if not retries.retry_or_fail("settle", attempt, SETTLE_RETRIES, "not-at-the-box", figure):
+            fail(f"the picture did not settle at the box's width {HIDDEN_BOX_WIDTH}: {figure}")
+        attempt += 1
+
+
 def hidden_spell(browser, server):
-    start_adaptive(browser, server, HIDDEN_BOX_WIDTH, GENEROUS_BUDGET_MS)
-    browser.wait_for(f"window.demoFrameLog().slice(-{SETTLED_FRAMES}).every(f => f[2] === {HIDDEN_BOX_WIDTH})",
-                     f"the picture did not settle at the box's width {HIDDEN_BOX_WIDTH}", timeout=60)
+    settled_run(browser, server)
     browser.js("window.visibility = []; document.addEventListener('visibilitychange', () => "
                "window.visibility.push([performance.now(), document.visibilityState]));")
     time.sleep(1)
@@ -138,6 +162,9 @@ def main():
             live_run(browser, server)
             hidden_spell(browser, server)
             console = browser.page_console()
+        with web_lib.engine("firefox", sys.argv[1]) as firefox:
+            live_run(firefox, server)
+            console += firefox.page_console()
     finally:
         server.close()
     if console:
