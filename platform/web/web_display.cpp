@@ -55,9 +55,11 @@ EM_JS(void, gpu_frame_issued, (int slot), {
     if (f.query) GLctx.endQuery(0x88BF);
     f.fence = GLctx.fenceSync(0x9117, 0);  // SYNC_GPU_COMMANDS_COMPLETE
 });
-// kGpuBusy while the GPU is not done with the slot's frame, kGpuTimePending once it is but the
-// timer's reading is not there yet; then the GPU's time in ms, or 0 where there is none (no
-// timer query, or a reading the GPU's disjoint flag says may be wrong).
+// -1 (kGpuBusy) while the GPU is not done with the slot's frame, -2 (kGpuTimePending) once it
+// is but the timer's reading is not there yet; then the GPU's time in ms, or 0 where there is
+// none (no timer query, or a reading the GPU's disjoint flag says may be wrong).
+constexpr double kGpuBusy = -1.0;
+constexpr double kGpuTimePending = -2.0;
 EM_JS(double, gpu_frame_ms, (int slot), {
     const f = Module.gpuFrames[slot];
     if (GLctx.getSyncParameter(f.fence, 0x9114) !== 0x9119) return -1;  // SYNC_STATUS, SIGNALED
@@ -65,8 +67,6 @@ EM_JS(double, gpu_frame_ms, (int slot), {
     if (!GLctx.getQueryParameter(f.query, 0x8867)) return -2;  // QUERY_RESULT_AVAILABLE
     return GLctx.getParameter(0x8FBB) ? 0 : GLctx.getQueryParameter(f.query, 0x8866) / 1e6;  // GPU_DISJOINT_EXT
 });
-constexpr double kGpuBusy = -1.0;
-constexpr double kGpuTimePending = -2.0;
 
 namespace web {
 
@@ -223,7 +223,7 @@ void create_gl_context(DeviceContext) {
     start_gl_layer();
     const auto sharpness = picture_size::Sharpness(page_sharpness());
     budget_ms = float(page_refresh_ms());
-    gpu_timing_start(kInFlight);
+    if (sharpness == picture_size::Sharpness::adaptive) gpu_timing_start(kInFlight);
     picture_size::keep_to(baked_steps(), baked_step_count());
     if (!picture_size::start(sharpness, box_width, box_height, box_width, box_height, budget_ms))
         fail("this browser's WebGL 2 offers no framebuffer with depth of the picture's size");

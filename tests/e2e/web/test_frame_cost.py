@@ -44,9 +44,10 @@ SETTLE_RETRIES = 1
 HIDDEN_S = 4.5
 FRAMES_AFTER = 10        # frames compared after the spell: fewer than a step up needs
 SLOW_FRAMES = """
+const [every, ms] = arguments;
 let n = 0;
 const late = () => {
-  if (++n % arguments[0] === 0) { const s = performance.now(); while (performance.now() - s < arguments[1]); }
+  if (++n % every === 0) { const s = performance.now(); while (performance.now() - s < ms); }
   if (n < 80) requestAnimationFrame(late);
 };
 requestAnimationFrame(late);
@@ -56,7 +57,7 @@ requestAnimationFrame(late);
 def refresh_budget(browser, server):
     browser.open(server.url("?hooks"))
     browser.wait_for("window.demoSyncCalls !== undefined", "the test hooks did not load")
-    browser.js(SLOW_FRAMES.replace("arguments[0]", str(LATE_EVERY)).replace("arguments[1]", str(LATE_MS)))
+    browser.js(SLOW_FRAMES, LATE_EVERY, LATE_MS)
     time.sleep(2.5)
     samples = browser.js("return window.demoPage.refreshSamples;")
     budget = browser.js("return window.demoPage.hooks.refreshMs();")
