@@ -25,10 +25,11 @@ EMSCRIPTEN_KEEPALIVE void demo_start() {
     if (!start_clock()) platform::exit_process(0);
 }
 
-// One turn of the desktop's frame loop. A hidden tab gets no frames, and the next one is where
-// the clock says.
-EMSCRIPTEN_KEEPALIVE void demo_frame() {
-    web::frame_begins();
+// One turn of the desktop's frame loop, begun at time_ms (the animation frame's time). A hidden
+// tab gets no frames, and the next one is where the clock says; `counts` is 0 for the page's
+// frames while hidden and the first after, whose times say nothing of what frames cost.
+EMSCRIPTEN_KEEPALIVE void demo_frame(double time_ms, int counts) {
+    web::frame_begins(time_ms, counts != 0);
     if (!frame_turn(device_context)) platform::exit_process(0);
 }
 

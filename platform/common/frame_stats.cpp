@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -138,11 +137,10 @@ void drawn_at(int, int height) {
     drawn_steps = std::clamp(height / picture_size::kStepHeight, 0, picture_size::kMaxSteps);
 }
 
-void presented(const char* scene) {
+void presented(const char* scene, std::chrono::steady_clock::time_point at) {
     if (!keeping) return;
-    const auto now = std::chrono::steady_clock::now();
-    if (have_previous) add(scene, std::chrono::duration<float, std::milli>(now - previous).count());
-    previous = now;
+    if (have_previous) add(scene, std::chrono::duration<float, std::milli>(at - previous).count());
+    previous = at;
     have_previous = true;
 }
 

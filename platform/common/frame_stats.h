@@ -5,6 +5,7 @@
 // allocated: the times and sizes go into fixed histograms per scene. Main thread.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 #include "platform/common/picture_size.h"
@@ -16,8 +17,9 @@ void start();
 // The frames from now on are drawn at this size (4:3, in whole steps of 4 x 3; 640 x 480 until
 // said).
 void drawn_at(int width, int height);
-// A frame of this scene (null: between scenes) has just been presented.
-void presented(const char* scene);
+// A frame of this scene (null: between scenes) was presented at `at`: the backend's one reading
+// of the clock for it, which its own timing shares.
+void presented(const char* scene, std::chrono::steady_clock::time_point at);
 // Files one frame time, with the size drawn_at gave last, under its scene and the whole run;
 // presented() gives it the time since the frame before.
 void add(const char* scene, float ms);

@@ -152,6 +152,11 @@ void Controller::step_up() {
     since_up = 0;
 }
 
+float frame_cost(float drawing_ms, float interval_ms, float budget_ms) {
+    const float over = budget_ms * Controller::kOverFactor;
+    return interval_ms > over && drawing_ms <= over ? interval_ms : drawing_ms;
+}
+
 // ---------------------------------------------------------------------------------------------
 
 namespace {

@@ -120,6 +120,13 @@ private:
     int rung_above(int steps) const;
 };
 
+// What a frame cost the adaptive picture, from what its host measured without waiting:
+// drawing_ms, its own drawing (on the processor, and on the GPU where the host can tell), and
+// interval_ms, from its start to the next frame's on the display's clock (0: not known). A frame
+// that missed its refresh costs the interval, unless its own drawing overran, which then says
+// by how much: whatever else made it late, a smaller picture is the remedy at hand.
+float frame_cost(float drawing_ms, float interval_ms, float budget_ms);
+
 // ---------------------------------------------------------------------------------------------
 // The picture of the running program. Main thread, GL context current.
 

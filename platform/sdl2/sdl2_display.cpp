@@ -317,7 +317,7 @@ void present(DeviceContext, const Frame& frame) {
     last_present = now;
     presented_before = true;
     frame_stats::drawn_at(picture_size::current().width, picture_size::current().height);
-    frame_stats::presented(frame.scene);
+    frame_stats::presented(frame.scene, now);
     // A sharp picture follows its box, and the adaptive one the frames' cost; the next frame is
     // drawn at the size this gives.
     if (!picture_size::presented(w, h, cost_ms, true))

@@ -39,6 +39,7 @@ const page = {
   sharpness: SHARPNESS.classic,  // of this run
   boxWidth: 0,         // the sharp picture's largest width in this run (the canvas follows the picture)
   refreshSamples: [],  // the last animation-frame intervals while no run played
+  wasHidden: false,    // hidden since the last frame drawn
   sharpOverride: null,  // { width, sharpness }: the test hooks' box for the runs, for any window
   context: undefined,  // the AudioContext, made in the first click; null where there is none
   sound: null,         // { context, send(command) } once the song engine is connected
@@ -259,12 +260,15 @@ function demoCall(call) {
   }
 }
 
-function frame(now) {
+// A frame's time says what frames cost only on a page in view since the frame before.
+function frame(time) {
   if (!page.playing) return;
   // Nothing drawn while the context is lost; the clock and the song go on.
-  if (page.lost && now - page.lost > LOST_WAIT_MS) return endRun('the picture was lost \u2014 play again', true);
+  if (page.lost && time - page.lost > LOST_WAIT_MS) return endRun('the picture was lost \u2014 play again', true);
   if (!page.lost) {
-    if (!demoCall(() => page.demo._demo_frame())) return;
+    const counts = !page.wasHidden;
+    page.wasHidden = document.hidden;
+    if (!demoCall(() => page.demo._demo_frame(time, counts))) return;
     page.frames++;
   }
   requestAnimationFrame(frame);
@@ -405,10 +409,11 @@ document.addEventListener('click', soundGesture);
 
 // A hidden tab gets no animation frames; the demo still ends (or sees Escape) on time.
 setInterval(() => {
-  if (page.playing && page.demo && document.hidden && !page.lost) demoCall(() => page.demo._demo_frame());
+  if (page.playing && page.demo && document.hidden && !page.lost) demoCall(() => page.demo._demo_frame(performance.now(), false));
 }, HIDDEN_CHECK_MS);
 // Phones take the GPU from a page in the background: the wait counts from its being shown.
 document.addEventListener('visibilitychange', () => {
+  if (document.hidden) page.wasHidden = true;
   if (page.lost && !document.hidden) page.lost = performance.now();
 });
 

@@ -10,7 +10,7 @@
 //                       window.demoFrameLog() gives each presented frame's time, scene and
 //                       picture width;
 //   ?soundcheck=ROWS    the engine's first ROWS rows rendered offline, then "sound ready";
-//   ?hooks              only the helpers below (pixels, console, timings);
+//   ?hooks              only the helpers below (pixels, console, timings, synchronous calls);
 //   ?nofullscreen       the Fullscreen API taken away, standard and prefixed, as some phones
 //                       have none (the page then offers no fullscreen); =standard takes only
 //                       the standard names, leaving WebKit's prefixed ones, as older Safari.
@@ -81,6 +81,25 @@
     requestAnimationFrame(watchFrames);
   };
   requestAnimationFrame(watchFrames);
+
+  // Calls that make the page wait for the GPU or its process, by name, on every WebGL 2 context
+  // (readPixels, finish, getBufferSubData, clientWaitSync with a timeout, and the
+  // round trips of getError and the status queries): window.demoSyncCalls() since the last reset.
+  const syncCalls = {};
+  const proto = WebGL2RenderingContext.prototype;
+  for (const name of ['readPixels', 'finish', 'getBufferSubData', 'clientWaitSync', 'getError',
+    'checkFramebufferStatus', 'getShaderParameter', 'getProgramParameter']) {
+    const original = proto[name];
+    proto[name] = function (...args) {
+      if (name !== 'clientWaitSync' || args[2] > 0) syncCalls[name] = (syncCalls[name] || 0) + 1;
+      return original.apply(this, args);
+    };
+  }
+  window.demoSyncCalls = (reset) => {
+    const seen = { ...syncCalls };
+    if (reset) for (const name in syncCalls) delete syncCalls[name];
+    return seen;
+  };
 
   // Each presented frame of the runs: when (ms, page clock), its scene and its picture's width.
   const frameLog = [];

@@ -17,8 +17,10 @@ const int* baked_steps();
 int baked_step_count();
 // Sets up the fixed-function GL layer on the current WebGL 2 context.
 void start_gl_layer();
-// The animation frame that draws the next frame has begun (the page's frame driver calls in).
-void frame_begins();
+// The frame about to be drawn began at time_ms on the page's clock (an animation frame's time);
+// `counts` while the page has been in view since the frame before, so that its time says what
+// frames cost (the page's frame driver calls in).
+void frame_begins(double time_ms, bool counts);
 // Copies the picture drawn last to the canvas, first giving the canvas's drawing buffer the
 // picture's size: each frame, and for the test hooks, which read the canvas after the browser
 // showed (and cleared) it.

@@ -7,6 +7,7 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
@@ -35,6 +36,38 @@ EM_JS(void, page_ended, (int code, const char* why), {
     throw "demo-exit";
 });
 
+// The GPU's side of the adaptive picture's frame timing, on the page's WebGL 2 context, by slot
+// of the frames in flight: a timer query around a frame's drawing, where the browser offers
+// EXT_disjoint_timer_query_webgl2, and a fence after it; looked at with calls that never wait.
+EM_JS(void, gpu_timing_start, (int slots), {
+    const timer = GLctx.getExtension('EXT_disjoint_timer_query_webgl2');
+    Module.gpuFrames = [];
+    for (let i = 0; i < slots; i++) Module.gpuFrames.push({ query: timer ? GLctx.createQuery() : null, fence: null });
+});
+EM_JS(void, gpu_frame_begins, (int slot), {
+    const f = Module.gpuFrames[slot];
+    if (f.fence) GLctx.deleteSync(f.fence);
+    f.fence = null;
+    if (f.query) GLctx.beginQuery(0x88BF, f.query);  // TIME_ELAPSED_EXT
+});
+EM_JS(void, gpu_frame_issued, (int slot), {
+    const f = Module.gpuFrames[slot];
+    if (f.query) GLctx.endQuery(0x88BF);
+    f.fence = GLctx.fenceSync(0x9117, 0);  // SYNC_GPU_COMMANDS_COMPLETE
+});
+// -1 (kGpuBusy) while the GPU is not done with the slot's frame, -2 (kGpuTimePending) once it
+// is but the timer's reading is not there yet; then the GPU's time in ms, or 0 where there is
+// none (no timer query, or a reading the GPU's disjoint flag says may be wrong).
+constexpr double kGpuBusy = -1.0;
+constexpr double kGpuTimePending = -2.0;
+EM_JS(double, gpu_frame_ms, (int slot), {
+    const f = Module.gpuFrames[slot];
+    if (GLctx.getSyncParameter(f.fence, 0x9114) !== 0x9119) return -1;  // SYNC_STATUS, SIGNALED
+    if (!f.query) return 0;
+    if (!GLctx.getQueryParameter(f.query, 0x8867)) return -2;  // QUERY_RESULT_AVAILABLE
+    return GLctx.getParameter(0x8FBB) ? 0 : GLctx.getQueryParameter(f.query, 0x8866) / 1e6;  // GPU_DISJOINT_EXT
+});
+
 namespace web {
 
 namespace {
@@ -46,12 +79,26 @@ int box_width = platform::kPictureWidth;
 int box_height = platform::kPictureHeight;
 int canvas_width = platform::kPictureWidth;
 int canvas_height = platform::kPictureHeight;
-// When the animation frame drawing this frame began, and the one before it; 0: none yet.
-double began_ms;
-double began_before_ms;
 bool forced;  // the test hook chose the size: the sharpness no longer does
 float budget_ms;  // the display's refresh interval, as the page measured it
-uint8_t probe[4];
+
+// The adaptive picture's frames whose cost is not known yet, oldest first. Nothing in a frame
+// waits for the GPU (on a phone's tiled GPU a read-back flushes the whole pipeline): the GPU's
+// time comes a few frames late, from the timer query or, without one, the fence.
+constexpr int kInFlight = 16;  // more than the browser lets queue up; the oldest goes then
+struct Timing {
+    double start_ms;   // the animation frame's time
+    double issued_ms;  // when its drawing was all handed over
+    double next_ms;    // the next frame's animation-frame time; 0 until it begins
+    double busy_ms;    // the last look that found the GPU not yet done with it
+    int width;         // of the picture it drew
+    bool counts;       // drawn on a page in view since the frame before, and so was the next one
+};
+Timing timings[kInFlight];
+int oldest;
+int in_flight;
+bool timing;  // the frame being drawn is timed (an adaptive run's animation frame)
+bool restored;  // the context was made again since the last frame began
 }  // namespace
 
 [[noreturn]] void fail(const char* why) {
@@ -60,9 +107,23 @@ uint8_t probe[4];
     __builtin_unreachable();
 }
 
-void frame_begins() {
-    began_before_ms = began_ms;
-    began_ms = emscripten_get_now();
+void frame_begins(double time_ms, bool counts) {
+    counts = counts && !restored;
+    restored = false;
+    timing = picture_size::sharpness() == picture_size::Sharpness::adaptive;
+    if (!timing) return;
+    if (in_flight > 0) {
+        Timing& before = timings[(oldest + in_flight - 1) % kInFlight];
+        before.next_ms = time_ms;
+        before.counts = before.counts && counts;  // its interval ran into a hidden spell
+    }
+    if (in_flight == kInFlight) {  // never answered: dropped uncounted
+        oldest = (oldest + 1) % kInFlight;
+        --in_flight;
+    }
+    const int slot = (oldest + in_flight) % kInFlight;
+    timings[slot] = {time_ms, 0.0, 0.0, 0.0, 0, counts};
+    gpu_frame_begins(slot);
 }
 
 void show_again() {
@@ -79,7 +140,11 @@ void show_again() {
 
 void context_restored() {
     if (!glfixed::restart() || !picture_size::make_again()) fail("the picture could not be made again");
-    began_ms = 0.0;  // the frame after the gap: its interval is the loss's
+    // The frames in flight went with the old context, their queries and fences too; the first
+    // frame after the gap pays for making everything again and does not count.
+    in_flight = 0;
+    restored = true;
+    if (picture_size::sharpness() == picture_size::Sharpness::adaptive) gpu_timing_start(kInFlight);
 }
 
 bool force_picture_width(int width) {
@@ -92,24 +157,42 @@ bool force_picture_width(int width) {
 
 namespace {
 
-// What the frame just drawn cost the adaptive picture. The animation frames are paced by the
-// display, so a frame that kept its refresh shows no room to grow in their interval: its cost
-// is its drawing, from the animation frame's start to a one-pixel read that waits for the GPU
-// (finish() does not wait in every browser). A frame that missed it costs the interval, unless
-// its own drawing overran: whatever made it late, a smaller picture is the remedy at hand. At
-// the smallest picture a late frame is not read: the read stalls the page until the GPU is
-// done, and there is no smaller size for its figure to choose.
-float adaptive_cost() {
+// The frame just drawn is handed to the GPU: its timer query ends and a fence follows it.
+void frame_issued() {
     using namespace web;
-    if (began_ms == 0.0) return 0.0f;
-    const float interval = began_before_ms == 0.0 ? 0.0f : float(began_ms - began_before_ms);
-    const float over = budget_ms * picture_size::Controller::kOverFactor;
-    const picture_size::Size smallest =
-        picture_size::size_of(picture_size::floor_steps(picture_size::box_steps(box_width, box_height)));
-    if (interval > over && picture_size::current().width <= smallest.width) return interval;
-    glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, probe);
-    const float drawing = float(emscripten_get_now() - began_ms);
-    return interval > over && drawing <= over ? interval : drawing;
+    const int slot = (oldest + in_flight) % kInFlight;
+    gpu_frame_issued(slot);
+    timings[slot].issued_ms = emscripten_get_now();
+    timings[slot].width = picture_size::current().width;
+    ++in_flight;
+}
+
+// Hands the controller the cost of each frame, oldest first, whose next frame has begun and
+// whose GPU time is known. Its drawing: the processor's part, from the animation frame's time
+// to the hand-over, or the GPU's where longer; with no timer reading, as long as the GPU was
+// seen busy with it (a lower bound: the looks come once a frame). A frame counts only at the
+// size being drawn now: an older size's costs are no guide to it.
+bool report_costs(int window_width, int window_height) {
+    using namespace web;
+    const double now = emscripten_get_now();
+    while (in_flight > 0) {
+        const Timing& t = timings[oldest];
+        const double gpu_ms = gpu_frame_ms(oldest);
+        if (gpu_ms == kGpuBusy) {
+            // Fences signal in order: every frame handed over by now is still busy too.
+            for (int i = 0; i < in_flight; ++i) timings[(oldest + i) % kInFlight].busy_ms = now;
+            return true;
+        }
+        if (gpu_ms == kGpuTimePending || t.next_ms == 0.0) return true;
+        const double drawing = gpu_ms > 0.0 ? std::max(t.issued_ms - t.start_ms, gpu_ms)
+                                            : std::max(t.issued_ms, t.busy_ms) - t.start_ms;
+        const float cost = picture_size::frame_cost(float(drawing), float(t.next_ms - t.start_ms), budget_ms);
+        const bool counts = t.counts && t.width == picture_size::current().width;
+        oldest = (oldest + 1) % kInFlight;
+        --in_flight;
+        if (!picture_size::presented(window_width, window_height, cost, counts)) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -152,6 +235,7 @@ void create_gl_context(DeviceContext) {
     start_gl_layer();
     const auto sharpness = picture_size::Sharpness(page_sharpness());
     budget_ms = float(page_refresh_ms());
+    if (sharpness == picture_size::Sharpness::adaptive) gpu_timing_start(kInFlight);
     picture_size::keep_to(baked_steps(), baked_step_count());
     if (!picture_size::start(sharpness, box_width, box_height, box_width, box_height, budget_ms))
         fail("this browser's WebGL 2 offers no framebuffer with depth of the picture's size");
@@ -161,11 +245,12 @@ void present(DeviceContext, const Frame& frame) {
     using namespace web;
     show_again();
     page_presented(frame.scene, picture_size::current().width);
-    if (forced) return;
-    const float cost = picture_size::sharpness() == picture_size::Sharpness::adaptive ? adaptive_cost() : 0.0f;
+    if (!timing) return;
+    timing = false;
+    frame_issued();
     // The browser shows the canvas when the frame's callback returns; the next frame is drawn at
-    // the size this gives.
-    if (!picture_size::presented(box_width, box_height, cost, true))
+    // the size the costs known by now give.
+    if (!forced && !report_costs(box_width, box_height))
         fail("this browser's WebGL 2 offers no framebuffer with depth of the picture's size");
 }
 

@@ -168,6 +168,30 @@ TEST(SharpSizeController, EachRuleOnCostsWorkedOutByHand) {
 
 constexpr float kBudget = 1000.0f / 60.0f;
 
+// A frame's cost from a paced display's timestamps, at 60 Hz: intervals come in whole refreshes
+// (16.7 ms kept, 33.3 ms one missed), with up to 8 % of jitter that is no miss.
+TEST(SharpSizeRules, AMissedRefreshCostsTheIntervalUnlessTheDrawingItselfOverran) {
+    const float refresh = kBudget, missed = 2.0f * kBudget;
+    struct Case {
+        const char* what;
+        float drawing, interval, cost;
+        bool over;  // what the controller makes of it: a frame over budget
+    };
+    for (const Case& c : std::vector<Case>{
+             {"kept, with room", 9.0f, refresh, 9.0f, false},
+             {"kept, late by jitter only", 9.0f, 1.07f * refresh, 9.0f, false},
+             {"missed while its drawing fitted", 9.0f, missed, missed, true},
+             {"missed by its own drawing", 24.0f, missed, 24.0f, true},
+             {"drawing measured past the next frame's start", 40.0f, missed, 40.0f, true},
+             {"no interval known", 12.0f, 0.0f, 12.0f, false},
+             {"no interval known, overran", 24.0f, 0.0f, 24.0f, true},
+         }) {
+        const float cost = picture_size::frame_cost(c.drawing, c.interval, kBudget);
+        EXPECT_FLOAT_EQ(cost, c.cost) << c.what;
+        EXPECT_EQ(cost > Controller::kOverFactor * kBudget, c.over) << c.what;
+    }
+}
+
 struct Machine {
     const char* name;
     double fixed_ms, per_megapixel_ms;

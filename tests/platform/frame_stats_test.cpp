@@ -1,9 +1,12 @@
 // The player's frame statistics: median and 99th percentile by nearest rank, read at the middle
 // of the histogram bin that holds the rank (0.05 ms bins below 50 ms, 1 ms bins to 1,050 ms, one
 // bin beyond whose value is its lower end), against frame times worked out by hand; frames
-// grouped by the scene's name, the between-scene frames apart, all of them in the whole run.
+// grouped by the scene's name, the between-scene frames apart, all of them in the whole run; a
+// presented frame timed by the stamp its backend gives.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -97,4 +100,22 @@ TEST(FrameStats, PictureSizesPerSceneMedianSmallestAndChanges) {
         EXPECT_EQ(f.smallest_picture.height, e.smallest_h);
         EXPECT_EQ(f.size_changes, e.changes);
     }
+}
+
+TEST(FrameStats, PresentedFramesAreTimedByTheStampsTheBackendGives) {
+    // The backend's own reading of the clock at each present, not a second one: stamps 16.61 and
+    // then 33.37 ms apart, handed in within microseconds of each other.
+    setenv("DEMO_FRAME_STATS", "1", 1);
+    frame_stats::start();
+    const auto t0 = std::chrono::steady_clock::time_point{} + std::chrono::seconds(5);
+    const auto ms = [](double v) { return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                       std::chrono::duration<double, std::milli>(v)); };
+    frame_stats::presented("stamped", t0);  // the first present has no frame before it: no time
+    frame_stats::presented("stamped", t0 + ms(16.61));
+    frame_stats::presented("stamped", t0 + ms(16.61 + 33.37));
+    const frame_stats::Figures f = frame_stats::figures("stamped");
+    EXPECT_EQ(f.frames, 2u);
+    // Ranks 1 and 2 of two: 16.61 (middle 16.625) and 33.37 (middle 33.375).
+    EXPECT_NEAR(f.median_ms, 16.625f, 1e-4);
+    EXPECT_NEAR(f.p99_ms, 33.375f, 1e-4);
 }
