@@ -1,4 +1,6 @@
-// Web backend internals shared by its files. Page main thread.
+// The web backend as its files share it and as the page's entries (runtime/web_main.cpp) drive it:
+// the frames the page begins, the sharp canvas, a lost context given back, the test hooks' calls.
+// Page main thread.
 #pragma once
 
 namespace web {
