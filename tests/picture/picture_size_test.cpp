@@ -16,6 +16,7 @@
 #include "platform/common/picture_size.h"
 #include "platform/platform.h"
 #include "platform/web/baked_font.h"
+#include "tests/picture/baked_steps.h"
 
 namespace {
 
@@ -382,23 +383,11 @@ TEST(SharpSizeController, FastMachineStaysAtTheBoxEveryFrame) {
     for (int k = 0; k < 2000; ++k) ASSERT_EQ(c.frame(frames.next(fast, c.steps())), 720) << "frame " << k;
 }
 
-// The sizes the browser can draw: the classic picture's and the widths its caption font is
-// baked for, as picture steps.
-constexpr int kBakedCount = int(std::size(baked_font::kSharpWidths)) + 1;
-constexpr auto kBaked = [] {
-    struct {
-        int steps[kBakedCount];
-    } out{};
-    out.steps[0] = platform::kPictureWidth / picture_size::kStepWidth;
-    for (int i = 1; i < kBakedCount; ++i) out.steps[i] = baked_font::kSharpWidths[i - 1] / picture_size::kStepWidth;
-    return out;
-}();
-
 // Where only some sizes can be drawn (the browser's baked caption widths), every size taken is
 // one of them, the size never goes back and forth, and after a second it is the largest of them
 // that keeps the budget or the one below it.
 TEST(SharpSizeController, KeepsToTheSizesAHostCanDraw) {
-    const auto& kRungs = kBaked.steps;
+    const auto& kRungs = test_support::kBakedSteps.steps;
     for (Machine m : kMachines) {
         int box = kRungs[0];
         for (int r : kRungs)

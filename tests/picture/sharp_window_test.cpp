@@ -16,6 +16,7 @@
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "platform/web/baked_font.h"
+#include "tests/picture/baked_steps.h"
 #include "tests/support/headless_demo.h"
 
 namespace {
@@ -90,23 +91,13 @@ TEST(SharpWindow, TheFullPictureFollowsTheWindowToEachNewBox) {
     }
 }
 
-// The widths the browser can draw (its caption font baked for them), as picture steps.
-constexpr int kBakedCount = int(std::size(baked_font::kSharpWidths)) + 1;
-constexpr auto kBakedSteps = [] {
-    struct {
-        int steps[kBakedCount];
-    } out{};
-    out.steps[0] = platform::kPictureWidth / picture_size::kStepWidth;
-    for (int i = 1; i < kBakedCount; ++i) out.steps[i] = baked_font::kSharpWidths[i - 1] / picture_size::kStepWidth;
-    return out;
-}();
 
 // A 1100 x 825 box lies between two baked widths.
 const Window kBetweenBakedWidths = {1100, 825};
 
 std::vector<Size> adaptive_first_frame() {
     test_support::start_headless_demo();
-    picture_size::keep_to(kBakedSteps.steps, kBakedCount);
+    picture_size::keep_to(test_support::kBakedSteps.steps, test_support::kBakedCount);
     if (!picture_size::start(picture_size::Sharpness::adaptive, kBetweenBakedWidths.width, kBetweenBakedWidths.height,
                              kBetweenBakedWidths.width, kBetweenBakedWidths.height, kBudgetMs))
         _exit(5);
