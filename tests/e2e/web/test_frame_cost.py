@@ -48,7 +48,7 @@ const [every, ms] = arguments;
 let n = 0;
 const late = () => {
   if (++n % every === 0) { const s = performance.now(); while (performance.now() - s < ms); }
-  if (n < 80) requestAnimationFrame(late);
+  if (!window.stopLateFrames) requestAnimationFrame(late);
 };
 requestAnimationFrame(late);
 """
@@ -59,8 +59,10 @@ def refresh_budget(browser, server):
     browser.wait_for("window.demoSyncCalls !== undefined", "the test hooks did not load")
     browser.js(SLOW_FRAMES, LATE_EVERY, LATE_MS)
     time.sleep(2.5)
+    # Read while the late frames go on: the page keeps only its last idle intervals.
     samples = browser.js("return window.demoPage.refreshSamples;")
     budget = browser.js("return window.demoPage.hooks.refreshMs();")
+    browser.js("window.stopLateFrames = true;")
     late = [s for s in samples if s > 1.5 * DISPLAY_MS]
     print(f"refresh budget {budget:.2f} ms from {len(samples)} idle intervals, {len(late)} of them late "
           f"(longest {max(samples):.1f} ms)")
