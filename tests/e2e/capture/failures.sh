@@ -92,7 +92,7 @@ wait_pid_ms "$pid" 20000
 if pgrep -f "out\.mp4\.part-$pid" >/dev/null; then fail "interrupt: ffmpeg still runs"; fi
 echo "interrupt: exit 130: $(cat "$work/interrupt.err")"
 
-# --help says where the default head start comes from.
+# --help says what the head start stands for: the live program's song ahead of its clock.
 help=$("$tool" --help) || fail "--help failed"
-grep -q "bench_startup" <<<"$help" || fail "--help does not explain the head start"
+grep -q "before its visual clock" <<<"$help" || fail "--help does not explain the head start"
 echo "all refusals and failures left nothing behind"
