@@ -18,8 +18,10 @@ err="$dir/sound_onsets.stderr"
 # with the demo's sound; the song's first row is the first sample that is not silence.
 record_sink "$raw"
 launch_demo "$build" "$err"
-# Positions 8 and 9 end 14.4 s into the song; wait for 17 s of recording (start-up included).
-need=$(( 44100 * 17 ))
+# Positions 8 and 9 end 14.4 s into the song, and the check's window 15 s after its first sound;
+# wait for 20 s of recording, start-up included (a clean-clone run's song began 2.04 s in, and
+# 17 s fell a few samples short of the window).
+need=$(( 44100 * 20 ))
 deadline=$(( $(now_ms) + 60000 ))
 while [ "$(stat -c %s "$raw")" -lt "$need" ] && [ "$(now_ms)" -lt "$deadline" ]; do
     kill -0 $pid 2>/dev/null || break
